@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <mutex>
+
+#include "bench/ResultGrid.h"
+
+// What one production test run leaves for its report: the unit, the times, the settings used,
+// every measurement with the limits it was judged against, and the outcome. The worker fills
+// it as the steps go; a run that is restarted (R16 not answering at the start) stays one run.
+class TestRecord {
+ public:
+  enum class Outcome { Passed, Failed, Aborted, BenchFault };
+
+  struct Measurement {
+    QString step;      // the grid's step text
+    QString quantity;  // what was measured
+    QString value;
+    QString limits;   // what it was judged against
+    QString verdict;  // "ok", "fail" or empty
+  };
+
+  struct Unit {
+    QString serial;
+    int firmwareVersion = 0;
+    int firmwareRevision = 0;
+    int logicNumber = 0;
+    int address = 0;
+  };
+
+  struct Data {
+    bool active = false;
+    Unit unit;
+    QDateTime started, ended;
+    int attempts = 0;
+    QStringList steps;     // the enabled steps
+    QStringList settings;  // "section/key=value" of every setting used
+    QVector<Measurement> measurements;
+    QVector<ResultGrid::Row> rows;
+    Outcome outcome = Outcome::Passed;
+    QString message;
+    bool benchFault = false;
+  };
+
+  // Starts a record unless one is running; true when it started one.
+  bool begin(const QDateTime& now, const QString& serial);
+  bool active() const;
+  void setUnit(const Unit& unit);
+  void startAttempt(const QStringList& steps, const QStringList& settings);
+  void add(const Measurement& m);
+  // A bench module failed to answer: when the run fails, the bench is to blame.
+  void noteBenchFault();
+  bool benchFault() const;
+  // Ends the record and returns it; false when none was running (already ended).
+  bool finish(const QDateTime& now, Outcome outcome, const QString& message,
+              const QVector<ResultGrid::Row>& rows, Data* out);
+
+  // The serial number the next run is recorded under; the window sets it on "Старт".
+  void setNextSerial(const QString& serial);
+  QString nextSerial() const;
+
+  static QString outcomeText(Outcome outcome);
+
+ private:
+  mutable std::mutex mutex_;
+  Data data_;
+  QString nextSerial_;
+};
