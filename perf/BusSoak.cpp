@@ -20,16 +20,20 @@ class QuietPrompter : public Prompter {
   bool confirm(const QString&, const QString&) override { return false; }
 };
 
-// The last read reply the client took, as the caller is about to store it.
-class AcceptedReads : public ExchangeObserver {
+// The last read reply the client took, as the caller is about to store it: the block its
+// request asked for, since the caller shows that whole block as read, whatever the reply held.
+class AcceptedReads : public ExchangeObserver, public FrameObserver {
  public:
-  void registersRead(uint8_t, uint16_t first, const uint16_t*, int count) override {
+  void registersRead(uint8_t, uint16_t first, const uint16_t*, int) override {
     ++accepted;
     pending = true;
     this->first = first;
-    this->count = count;
   }
   void registersWritten(uint8_t, uint16_t, const uint16_t*, int, bool, const QString&) override {}
+  void exchanged(const ExchangeTrace& trace) override {
+    if (trace.outcome == ExchangeOutcome::Ok && trace.requestLength >= 6 && trace.request[1] == 3)
+      count = trace.request[4] << 8 | trace.request[5];
+  }
 
   // The block the last accepted reply stands for, once.
   bool take(uint16_t* firstOut, int* countOut) {
@@ -66,6 +70,8 @@ class Soak {
     {
       SettingsStore mem(dir_.filePath("mem.ini"));
       mem.writeString("connect", "port", "COM1");
+      mem.writeInteger("connect", "fast", o.fastExchange ? 1 : 0);
+      if (o.drainMs >= 0) mem.writeInteger("connect", "drain", o.drainMs);
       mem.flush();
     }
     auto line = std::make_unique<MemoryLine>(bus_, clock_);
@@ -74,6 +80,7 @@ class Soak {
     line_->setTurnaroundMs(o.turnaroundMs);
     core_ = std::make_unique<AppContext>(dir_.path(), prompter_, std::move(line), clock_);
     core_->client().setObserver(&accepted_);
+    core_->client().setFrameObserver(&accepted_);
     injectFaults();
 
     ParameterTables& tables = core_->params.tables;
@@ -107,6 +114,7 @@ class Soak {
                                           ParameterState::Page::LogTime,
                                           ParameterState::Page::Main};
     PollCycle& cycle = core_->cycle();
+    const uint32_t start = clock_.tick();
     for (int pass = 0; line_->requestCount() < options_.exchanges; ++pass) {
       core_->params.activePage = pages[pass % 4];
       // The table reads the window asks for, in turn.
@@ -115,6 +123,7 @@ class Soak {
       ++result_.passes;
       if (!core_->flags.moduleOnline) ++result_.offlinePasses;
     }
+    result_.virtualMs = clock_.tick() - start;
     result_.exchanges = line_->requestCount();
     result_.acceptedReplies = accepted_.accepted;
     for (int k = 0; k < kFaultKindCount; ++k)
@@ -127,6 +136,23 @@ class Soak {
     return result_;
   }
 
+  SilentModuleCost silentModule() {
+    bus_.faults().clear();
+    SilentModuleCost cost;
+    PollCycle& cycle = core_->cycle();
+    for (int i = 0; i < 3 && !core_->flags.moduleOnline; ++i) cycle.pollPass();
+    bus_.setModulePlugged(false);
+    uint32_t start = clock_.tick();
+    ReadExchange x;
+    core_->client().readModuleRegisters(x, 16, 17);
+    cost.failedReadMs = clock_.tick() - start;
+    cycle.pollPass();  // the pass that finds the module gone
+    start = clock_.tick();
+    cycle.pollPass();
+    cost.passMs = clock_.tick() - start;
+    return cost;
+  }
+
   static uint32_t charMs(int baud) {
     return baud > 0 ? uint32_t((10'000'000 / baud + 999) / 1000) : 0;
   }
@@ -136,9 +162,11 @@ class Soak {
     FaultPlan& plan = bus_.faults();
     plan.setSeed(options_.seed);
     plan.setLateRangeMs(options_.lateMinMs, options_.lateMaxMs);
+    plan.setTwiceRangeMs(options_.twiceMinMs, options_.twiceMaxMs);
     // One rule per kind; together they hit faultShare of the replies.
-    const double each = 1.0 - std::pow(1.0 - options_.faultShare, 1.0 / kFaultKindCount);
-    for (int k = 0; k < kFaultKindCount; ++k) plan.failRandomly(FaultKind(k), each);
+    const double kinds = double(std::max<size_t>(1, options_.kinds.size()));
+    const double each = 1.0 - std::pow(1.0 - options_.faultShare, 1.0 / kinds);
+    for (FaultKind kind : options_.kinds) plan.failRandomly(kind, each);
   }
 
   void markLive() {
@@ -188,7 +216,6 @@ class Soak {
     int count = 0;
     if (!accepted_.take(&first, &count) || first != kControlFirst) return;  // a failed read
     const std::array<uint16_t, 4> block = core_->operation.control.block();
-    // The registers the reply carried: a short reply answers for those alone.
     for (int i = 0; i < std::min(count, kControlCount); ++i) {
       const uint16_t reg = uint16_t(kControlFirst + i);
       ++result_.valuesChecked;
@@ -213,6 +240,16 @@ class Soak {
 }  // namespace
 
 BusSoakResult runBusSoak(const BusSoakOptions& options) { return Soak(options).run(); }
+
+SilentModuleCost measureSilentModule(const BusSoakOptions& options) {
+  return Soak(options).silentModule();
+}
+
+std::vector<FaultKind> BusSoakOptions::allFaultKinds() {
+  std::vector<FaultKind> all;
+  for (int k = 0; k < kFaultKindCount; ++k) all.push_back(FaultKind(k));
+  return all;
+}
 
 uint32_t lateInsideQuietWindowMs(int baud, uint32_t turnaroundMs) {
   // The first byte of a reply comes turnaround + lateness + one character after the request

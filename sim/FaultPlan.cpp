@@ -1,13 +1,18 @@
 #include "sim/FaultPlan.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/ModbusCrc.h"
 
 namespace {
 
-constexpr const char* kNames[kFaultKindCount] = {"drop",      "late",    "crc",  "address",
-                                                 "exception", "garbage", "short"};
+constexpr const char* kNames[kFaultKindCount] = {
+    "drop", "late", "crc", "address", "exception", "garbage", "short", "twice", "empty"};
+
+uint16_t word(const QByteArray& frame, int at) {
+  return uint16_t(uint8_t(frame[at]) << 8 | uint8_t(frame[at + 1]));
+}
 
 }  // namespace
 
@@ -19,29 +24,54 @@ std::optional<FaultKind> FaultPlan::parse(const char* name) {
   return std::nullopt;
 }
 
-void FaultPlan::failNext(FaultKind kind, int count) {
-  if (count > 0) rules_.push_back({kind, Mode::Next, count});
+void FaultPlan::failNext(FaultKind kind, int count, Registers on) {
+  if (count > 0) rules_.push_back({kind, Mode::Next, on, count});
 }
 
-void FaultPlan::failAlways(FaultKind kind) { rules_.push_back({kind, Mode::Always}); }
+void FaultPlan::failAlways(FaultKind kind, Registers on) {
+  rules_.push_back({kind, Mode::Always, on});
+}
 
-void FaultPlan::failEvery(FaultKind kind, int k) {
-  Rule rule{kind, Mode::Every};
+void FaultPlan::failEvery(FaultKind kind, int k, Registers on) {
+  Rule rule{kind, Mode::Every, on};
   rule.period = k < 1 ? 1 : k;
   rules_.push_back(rule);
 }
 
-void FaultPlan::failRandomly(FaultKind kind, double rate) {
-  Rule rule{kind, Mode::Random};
+void FaultPlan::failRandomly(FaultKind kind, double rate, Registers on) {
+  Rule rule{kind, Mode::Random, on};
   rule.rate = rate;
   rules_.push_back(rule);
 }
 
 void FaultPlan::clear() { rules_.clear(); }
 
-std::optional<FaultKind> FaultPlan::pick() {
+std::optional<FaultPlan::Registers> FaultPlan::touched(const QByteArray& request) {
+  if (request.size() < 8) return std::nullopt;
+  const uint16_t first = word(request, 2);
+  switch (uint8_t(request[1])) {
+    case 6:
+      return Registers{first, first};
+    case 3:
+    case 16: {
+      const uint16_t count = word(request, 4);
+      if (count == 0) return std::nullopt;
+      const uint32_t last = uint32_t(first) + count - 1;
+      return Registers{first, uint16_t(last > 0xFFFF ? 0xFFFF : last)};
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<FaultKind> FaultPlan::pick(const std::optional<Registers>& request) {
   std::optional<FaultKind> chosen;
   for (auto it = rules_.begin(); it != rules_.end();) {
+    const Registers& on = it->on;
+    if (!on.all() && (!request || request->last < on.first || request->first > on.last)) {
+      ++it;  // not this rule's reply: it neither fires nor counts
+      continue;
+    }
     bool fires = false;
     switch (it->mode) {
       case Mode::Next:
@@ -80,32 +110,33 @@ QByteArray FaultPlan::withCrc(QByteArray frame) {
   return frame;
 }
 
-uint32_t FaultPlan::nextLateness() {
-  if (lateMaxMs_ <= lateMs_) return lateMs_;
+uint32_t FaultPlan::draw(uint32_t min, uint32_t max) {
+  if (max <= min) return min;
   // On the raw draw, as the rates are: the distributions' results differ between libraries.
-  return lateMs_ + uint32_t(lateness_() % (uint64_t(lateMaxMs_ - lateMs_) + 1));
+  return min + uint32_t(lateness_() % (uint64_t(max - min) + 1));
 }
 
-QByteArray FaultPlan::shortened(const QByteArray& reply) {
+QByteArray FaultPlan::shortened(const QByteArray& reply, int kept) {
   // Slave, function 3, byte count, the registers, CRC.
   const int bytes = reply.size() >= 5 ? uint8_t(reply[2]) : -1;
   if (uint8_t(reply[1]) != 3 || bytes < 2 || bytes % 2 != 0 || reply.size() != bytes + 5)
     return QByteArray();
-  const int kept = bytes / 2 / 2;
+  if (kept < 0) kept = bytes / 2 / 2;
   QByteArray frame = reply.left(3 + 2 * kept);
   frame[2] = char(2 * kept);
   return withCrc(frame);
 }
 
-FaultPlan::Outcome FaultPlan::apply(const QByteArray& reply) {
+FaultPlan::Outcome FaultPlan::apply(const QByteArray& request, const QByteArray& reply) {
   ++repliesSeen_;
   Outcome out;
   out.bytes = reply;
   if (reply.size() < 4) return out;
-  out.fault = pick();
+  out.fault = pick(touched(request));
   if (!out.fault) return out;
-  QByteArray shortReply;
-  if (*out.fault == FaultKind::Short && (shortReply = shortened(reply)).isEmpty()) {
+  QByteArray fewer;
+  const bool cuts = *out.fault == FaultKind::Short || *out.fault == FaultKind::Empty;
+  if (cuts && (fewer = shortened(reply, *out.fault == FaultKind::Empty ? 0 : -1)).isEmpty()) {
     out.fault.reset();  // nothing to leave out of this reply
     return out;
   }
@@ -116,7 +147,7 @@ FaultPlan::Outcome FaultPlan::apply(const QByteArray& reply) {
       out.bytes.clear();
       break;
     case FaultKind::Late:
-      out.extraDelayMs = nextLateness();
+      out.extraDelayMs = draw(lateMs_, lateMaxMs_);
       break;
     case FaultKind::Crc:
       out.bytes[body] = char(~uint8_t(reply[body]));
@@ -141,7 +172,12 @@ FaultPlan::Outcome FaultPlan::apply(const QByteArray& reply) {
       out.bytes = garbage_ + reply;
       break;
     case FaultKind::Short:
-      out.bytes = shortReply;
+    case FaultKind::Empty:
+      out.bytes = fewer;
+      break;
+    case FaultKind::Twice:
+      // Never 0: a copy that comes with no gap at all is still a second frame.
+      out.repeatAfterMs = std::max<uint32_t>(1, draw(twiceMs_, twiceMaxMs_));
       break;
   }
   return out;

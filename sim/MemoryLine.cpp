@@ -1,5 +1,7 @@
 #include "sim/MemoryLine.h"
 
+#include <algorithm>
+
 #include "sim/SimBus.h"
 
 MemoryLine::MemoryLine(SimBus& bus, Clock& clock) : TimedSerialLine(clock), bus_(bus) {
@@ -37,12 +39,28 @@ bool MemoryLine::applyLineSettings(const LineSettings& settings) {
 
 void MemoryLine::discardInput() {
   // Only what has already arrived; bytes still on their way (a late reply) come in later.
-  const uint32_t now = clock_.tick();
-  while (!incoming_.empty() && int32_t(incoming_.front().first - now) <= 0) incoming_.pop_front();
+  const uint64_t now = clock_.tickMicros();
+  std::erase_if(incoming_, [&](const Arrival& a) { return arrived(a, now); });
+}
+
+bool MemoryLine::arrived(const Arrival& a, uint64_t nowUs) const {
+  // A reply due at the very instant its request left is still on its way until somebody waits.
+  if (holdingReply_ && a.request == requestCount_ && a.atUs == nowUs) return false;
+  return a.atUs <= nowUs;
 }
 
 uint32_t MemoryLine::charTimeMicros() const {
   return emulatedBaud_ > 0 ? uint32_t(10'000'000ULL / uint32_t(emulatedBaud_)) : 0;
+}
+
+void MemoryLine::schedule(const QByteArray& bytes, uint64_t startUs) {
+  const uint64_t charUs = charTimeMicros();
+  for (int i = 0; i < bytes.size(); ++i) {
+    const Arrival a{startUs + charUs * uint64_t(i + 1), uint8_t(bytes[i]), requestCount_};
+    const auto at = std::upper_bound(incoming_.begin(), incoming_.end(), a.atUs,
+                                     [](uint64_t t, const Arrival& x) { return t < x.atUs; });
+    incoming_.insert(at, a);
+  }
 }
 
 IoResult MemoryLine::write(const uint8_t* data, int size, uint32_t waitMs) {
@@ -51,36 +69,33 @@ IoResult MemoryLine::write(const uint8_t* data, int size, uint32_t waitMs) {
     return IoResult::Failed;
   }
   ++requestCount_;
-  const uint32_t sendMs = uint32_t((uint64_t(charTimeMicros()) * size + 999) / 1000);
-  if (waitMs > 0 && sendMs > waitMs) {
+  const uint64_t sendUs = uint64_t(charTimeMicros()) * uint64_t(size);
+  if (waitMs > 0 && sendUs > uint64_t(waitMs) * 1000) {
     // The request is still leaving when the caller stops waiting: it is cut off.
     clock_.sleep(waitMs);
     return IoResult::Pending;
   }
   const QByteArray request(reinterpret_cast<const char*>(data), size);
   // An echoing adapter hands the request back as it leaves.
-  if (bus_.adapterEcho())
-    for (int i = 0; i < size; ++i)
-      incoming_.emplace_back(
-          clock_.tick() + uint32_t((uint64_t(charTimeMicros()) * (i + 1) + 999) / 1000),
-          uint8_t(data[i]));
-  clock_.sleep(sendMs);
+  if (bus_.adapterEcho()) schedule(request, clock_.tickMicros());
+  clock_.sleepMicros(sendUs);
+  holdingReply_ = true;
   const SimBus::Reply reply = bus_.respond(request, settingsHeard_ ? &settings_ : nullptr);
-  const uint32_t start = clock_.tick() + turnaroundMs_ + reply.extraDelayMs;
-  const uint32_t charUs = charTimeMicros();
-  for (int i = 0; i < reply.bytes.size(); ++i) {
-    const uint32_t at = start + uint32_t((uint64_t(charUs) * (i + 1) + 999) / 1000);
-    incoming_.emplace_back(at, uint8_t(reply.bytes[i]));
+  const uint64_t start = clock_.tickMicros() + 1000ULL * (turnaroundMs_ + reply.extraDelayMs);
+  schedule(reply.bytes, start);
+  if (reply.repeatAfterMs > 0 && !reply.bytes.isEmpty()) {
+    const uint64_t end = start + uint64_t(charTimeMicros()) * uint64_t(reply.bytes.size());
+    schedule(reply.bytes, end + 1000ULL * reply.repeatAfterMs);
   }
   return IoResult::Completed;
 }
 
 int MemoryLine::takeAvailable(uint8_t* buffer, int maxBytes) {
   if (!open_ || unplugged_) return -1;
-  const uint32_t now = clock_.tick();
+  const uint64_t now = clock_.tickMicros();
   int n = 0;
-  while (n < maxBytes && !incoming_.empty() && int32_t(incoming_.front().first - now) <= 0) {
-    buffer[n++] = incoming_.front().second;
+  while (n < maxBytes && !incoming_.empty() && arrived(incoming_.front(), now)) {
+    buffer[n++] = incoming_.front().byte;
     incoming_.pop_front();
   }
   return n;
@@ -88,12 +103,12 @@ int MemoryLine::takeAvailable(uint8_t* buffer, int maxBytes) {
 
 TimedSerialLine::Wait MemoryLine::waitReadable(uint32_t ms) {
   if (!open_ || unplugged_) return Wait::Failed;
-  const uint32_t now = clock_.tick();
+  holdingReply_ = false;
+  const uint64_t now = clock_.tickMicros();
   if (!incoming_.empty()) {
-    const int32_t until = int32_t(incoming_.front().first - now);
-    if (until <= 0) return Wait::Readable;
-    if (uint32_t(until) <= ms) {
-      clock_.sleep(uint32_t(until));
+    const uint64_t until = incoming_.front().atUs > now ? incoming_.front().atUs - now : 0;
+    if (until <= uint64_t(ms) * 1000) {
+      clock_.sleepMicros(until);
       return Wait::Readable;
     }
   }

@@ -11,7 +11,10 @@ class SimBus;
 // the bus; the reply's bytes arrive on the clock, after the turnaround and, with line-time
 // emulation, at the pace of the baud rate (10 bits a character). On a virtual clock every
 // wait passes at once and exactly. The bus's devices run on the line's clock too (set at
-// construction), so what the module does over time keeps step with the waits.
+// construction), so what the module does over time keeps step with the waits. Bytes arrive in
+// the order of their times, whichever request they answer: a late reply may come after the
+// reply to a later request. A reply never arrives before its request has left, even with no
+// turnaround and no line time: the port emptied at the instant write() returns keeps it.
 class MemoryLine : public TimedSerialLine {
  public:
   MemoryLine(SimBus& bus, Clock& clock);
@@ -48,9 +51,18 @@ class MemoryLine : public TimedSerialLine {
 
  private:
   uint32_t charTimeMicros() const;
+  struct Arrival {
+    uint64_t atUs;
+    uint8_t byte;
+    int request;  // the number of the request whose reply (or echo) it is
+  };
+  // Puts `bytes` on the way in, the first arriving one character after `startUs`.
+  void schedule(const QByteArray& bytes, uint64_t startUs);
+  bool arrived(const Arrival& a, uint64_t nowUs) const;
 
   SimBus& bus_;
-  std::deque<std::pair<uint32_t, uint8_t>> incoming_;  // arrival tick, byte
+  std::deque<Arrival> incoming_;  // by arrival time
+  bool holdingReply_ = false;     // see arrived()
   LineSettings settings_;
   QString device_;
   QString error_;

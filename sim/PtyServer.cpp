@@ -210,12 +210,17 @@ void PtyServer::serve(const QByteArray& request, uint64_t arrivedUs) {
   }
   ++requestsServed_;
   if (reply.bytes.isEmpty()) return;
+  const uint64_t replyUs = lineTimeUs(int(reply.bytes.size()), baud);
   const uint64_t due = arrivedUs + lineTimeUs(int(request.size()), baud) +
-                       1000ULL * (options_.turnaroundMs + reply.extraDelayMs) +
-                       lineTimeUs(int(reply.bytes.size()), baud);
-  auto at = std::upper_bound(pending_.begin(), pending_.end(), due,
+                       1000ULL * (options_.turnaroundMs + reply.extraDelayMs) + replyUs;
+  queue(due, reply.bytes);
+  if (reply.repeatAfterMs > 0) queue(due + 1000ULL * reply.repeatAfterMs + replyUs, reply.bytes);
+}
+
+void PtyServer::queue(uint64_t dueUs, const QByteArray& bytes) {
+  auto at = std::upper_bound(pending_.begin(), pending_.end(), dueUs,
                              [](uint64_t t, const Pending& p) { return t < p.dueUs; });
-  pending_.insert(at, {due, reply.bytes});
+  pending_.insert(at, {dueUs, bytes});
 }
 
 void PtyServer::sendToClient(const char* bytes, size_t size) {

@@ -18,13 +18,14 @@ class SimBus;
 // replaces the old one, as after a client lost its own). Requests are cut from the byte stream
 // by FrameReader; each reply is written at the moment it would have fully arrived on a real line
 // (request line time + turnaround + any injected delay + reply line time, 10 bits a
-// character), in one piece. On the pseudo-terminal a request reaches only the devices that
-// listen at the speed the client set on it (a terminal keeps no parity); over TCP the box's
-// serial side is set to whatever the module listens at. With the bus's adapter echo on, every byte
-// the client sends comes straight back. The server keeps a slave descriptor of its own open,
-// so reading the master side never fails while no client is there. Everything runs on the
-// thread that calls run(), in one poll() set; further descriptors (the console) can join it
-// with watch(), and their handlers may unplug and plug the terminal.
+// character), in one piece, and a repeated reply again as long after that as asked. On the
+// pseudo-terminal a request reaches only the devices that listen at the speed the client set on it
+// (a terminal keeps no parity); over TCP the box's serial side is set to whatever the module
+// listens at. With the bus's adapter echo on, every byte the client sends comes straight back. The
+// server keeps a slave descriptor of its own open, so reading the master side never fails while no
+// client is there. Everything runs on the thread that calls run(), in one poll() set; further
+// descriptors (the console) can join it with watch(), and their handlers may unplug and plug the
+// terminal.
 class PtyServer {
  public:
   // The emulated line rate follows the line: the rate the client set on the terminal, or over
@@ -89,6 +90,8 @@ class PtyServer {
   int lineRate(const LineSettings* heard) const;
   uint64_t lineTimeUs(int bytes, int baud) const;
   void serve(const QByteArray& request, uint64_t arrivedUs);
+  // Puts `bytes` on the line, whole, at `dueUs`.
+  void queue(uint64_t dueUs, const QByteArray& bytes);
   void readStream(uint64_t nowUs);
   void writeDue(uint64_t nowUs);
   void sendToClient(const char* bytes, size_t size);

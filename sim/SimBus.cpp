@@ -56,17 +56,17 @@ SimBus::Reply SimBus::respond(const QByteArray& request, const LineSettings* lin
   const uint16_t crc = uint16_t(uint8_t(request[body]) | uint8_t(request[body + 1]) << 8);
   if (crcOf(request, body) != crc) return {};
 
-  const uint8_t address = uint8_t(request[0]);
-  const QByteArray pdu = request.mid(1, body - 1);
   // What the bench wiring made of the last request and of the time since is in place first,
   // and what this one changes takes effect before its reply goes.
   if (bench_) bench_->update();
-  const Reply reply = serve(address, pdu, line);
+  const Reply reply = serve(request, line);
   if (bench_) bench_->update();
   return reply;
 }
 
-SimBus::Reply SimBus::serve(uint8_t address, const QByteArray& pdu, const LineSettings* line) {
+SimBus::Reply SimBus::serve(const QByteArray& request, const LineSettings* line) {
+  const uint8_t address = uint8_t(request[0]);
+  const QByteArray pdu = request.mid(1, request.size() - 3);
   if (address == 0) {
     const uint8_t function = uint8_t(pdu[0]);
     if (function == 6 || function == 16) {
@@ -88,6 +88,6 @@ SimBus::Reply SimBus::serve(uint8_t address, const QByteArray& pdu, const LineSe
   frame.append(char(replyCrc >> 8));
 
   if (target != &module_ && !faults_.benchInScope()) return {frame, 0};
-  FaultPlan::Outcome out = faults_.apply(frame);
-  return {out.bytes, out.extraDelayMs};
+  FaultPlan::Outcome out = faults_.apply(request, frame);
+  return {out.bytes, out.extraDelayMs, out.repeatAfterMs};
 }

@@ -22,8 +22,9 @@ class SimBus {
   SimBus();
 
   struct Reply {
-    QByteArray bytes;           // empty: nobody answers
-    uint32_t extraDelayMs = 0;  // a late reply arrives this much after the normal turnaround
+    QByteArray bytes;            // empty: nobody answers
+    uint32_t extraDelayMs = 0;   // a late reply arrives this much after the normal turnaround
+    uint32_t repeatAfterMs = 0;  // not 0: the same bytes again, this long after their end
   };
   // `line`: the settings the request was sent at; null when the transport does not know them
   // (every device hears it then).
@@ -66,7 +67,8 @@ class SimBus {
   std::mutex& mutex() { return mutex_; }
 
  private:
-  Reply serve(uint8_t address, const QByteArray& pdu, const LineSettings* line);
+  // `request` is whole, its CRC checked.
+  Reply serve(const QByteArray& request, const LineSettings* line);
   bool hears(const SlaveDevice& d, const LineSettings* line) const;
 
   ModuleModel module_;

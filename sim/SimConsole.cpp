@@ -78,9 +78,14 @@ QString SimConsole::helpText() {
              "  cable off|on            the module's cable pulled (no reply at all) | back in\n"
              "  echo on|off             the RS-485 adapter sends every request back ahead of the\n"
              "                          reply | does not\n"
-             "  fault KIND[:RATE]       faults in the module's replies, RATE 0..1 (default 1);\n"
+             "  fault KIND[:RATE][@REG[-REG]]\n"
+             "                          faults in the module's replies, RATE 0..1 (default 1),\n"
+             "                          @: only in replies to requests touching those registers;\n"
              "                          KIND: drop, late, crc, address, exception, garbage,\n"
-             "                          short (half the registers asked)\n"
+             "                          short (half the registers asked), twice (the reply and\n"
+             "                          a copy after it), empty (a read reply of no registers)\n"
+             "  fault late-ms MS[-MS]   how late a late reply is (default 180)\n"
+             "  fault twice-ms MS[-MS]  from a reply to its copy (default 60)\n"
              "  fault clear             no more faults\n"
              "  drift on|off            debug values wander slowly | stay put\n"
              "  travel [MS]             travel time of a push or pull, ms (0..600000, default "
@@ -98,23 +103,6 @@ QString SimConsole::helpText() {
              "  help                    this text\n"
              "  quit                    stop tarvix-sim\n") +
          SimBench::defectHelp().chopped(1);
-}
-
-bool SimConsole::addFault(FaultPlan& plan, const QString& rule) {
-  const qsizetype colon = rule.indexOf(':');
-  const std::optional<FaultKind> kind = FaultPlan::parse(rule.left(colon).toLatin1().constData());
-  if (!kind) return false;
-  double rate = 1.0;
-  if (colon >= 0) {
-    bool ok = false;
-    rate = rule.mid(colon + 1).toDouble(&ok);
-    if (!ok || !(rate >= 0.0 && rate <= 1.0)) return false;
-  }
-  if (rate >= 1.0)
-    plan.failAlways(*kind);
-  else if (rate > 0.0)
-    plan.failRandomly(*kind, rate);
-  return true;
 }
 
 QString SimConsole::execute(const QString& line) {
@@ -319,28 +307,6 @@ QString SimConsole::echo(const QStringList& args) {
 QString SimConsole::adapter(bool pullOut) {
   if (!adapter_) return QStringLiteral("? no adapter here: the module is not on a port");
   return adapter_(pullOut);
-}
-
-QString SimConsole::fault(const QStringList& args) {
-  if (args.size() != 1) return usageError("fault KIND[:RATE] | fault clear");
-  FaultPlan& plan = bus_.faults();
-  if (args[0].toLower() == "clear") {
-    plan.clear();
-    return QStringLiteral("faults cleared");
-  }
-  const QString rule = args[0].toLower();
-  if (!addFault(plan, rule))
-    return QStringLiteral(
-               "? unknown fault '%1'; KIND: drop, late, crc, address, exception, "
-               "garbage, short; RATE 0..1")
-        .arg(args[0]);
-  const QString scope = plan.benchInScope() ? "module and bench" : "module";
-  const qsizetype colon = rule.indexOf(':');
-  const double rate = colon < 0 ? 1.0 : rule.mid(colon + 1).toDouble();
-  const QString kind = rule.left(colon);
-  if (rate <= 0.0) return QStringLiteral("fault %1 at rate 0: nothing added").arg(kind);
-  if (rate >= 1.0) return QStringLiteral("fault %1 on every %2 reply").arg(kind, scope);
-  return QStringLiteral("fault %1 on a share %2 of %3 replies").arg(kind).arg(rate).arg(scope);
 }
 
 QString SimConsole::driftCommand(const QStringList& args) {

@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "sim/DebugDrift.h"
+#include "sim/FaultPlan.h"
 
 class Clock;
-class FaultPlan;
 class SimBus;
 
 // The commands typed into tarvix-sim's terminal: put the simulated module into any state while
@@ -35,9 +35,12 @@ class SimConsole {
   void setAdapter(Adapter adapter) { adapter_ = std::move(adapter); }
 
   static QString helpText();
-  // Adds the rule "KIND" (every reply) or "KIND:RATE" (RATE 0..1; 0 adds none) to the plan;
-  // false when the text names no fault kind or rate.
+  // Adds the rule "KIND" (every reply) or "KIND:RATE" (RATE 0..1; 0 adds none), either with
+  // "@REG" or "@REG-REG" for the replies to requests touching those registers alone, to the
+  // plan; false when the text names no fault kind, rate or registers.
   static bool addFault(FaultPlan& plan, const QString& rule);
+  // "MS" or "MS-MS" (0..60000) for setLateRangeMs or setTwiceRangeMs; false when it is neither.
+  static bool setFaultTiming(FaultPlan& plan, FaultKind kind, const QString& range);
 
  private:
   QString dispatch(const QString& command, const QStringList& args);
@@ -53,6 +56,7 @@ class SimConsole {
   QString cable(const QStringList& args);
   QString echo(const QStringList& args);
   QString adapter(bool pullOut);
+  // The faults on the line (SimConsoleFaults.cpp).
   QString fault(const QStringList& args);
   QString driftCommand(const QStringList& args);
   // The event log and the clock (SimConsoleLog.cpp).

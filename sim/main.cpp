@@ -31,12 +31,17 @@ namespace {
 const char kUsage[] =
     "usage: tarvix-sim [--firmware N] [--revision N] [--logic N] [--input-map N] [--address N]\n"
     "                  [--r16-address N] [--d8r4-address N] [--baud N] [--turnaround MS]\n"
-    "                  [--fault KIND[:RATE]]... [--late-ms MS] [--exception-code N]\n"
+    "                  [--fault KIND[:RATE][@REG[-REG]]]... [--late-ms MS[-MS]]\n"
+    "                  [--twice-ms MS[-MS]] [--exception-code N]\n"
     "                  [--fault-bench] [--seed N] [--link PATH] [--motor-password N]\n"
     "                  [--speed N] [--parity N] [--stopbits N] [--travel-ms N]\n"
     "                  [--bench TP_INI] [--tcp PORT]\n"
-    "  KIND: drop, late, crc, address, exception, garbage, short; RATE 0..1 (default 1:\n"
-    "        every reply)\n"
+    "  KIND: drop, late, crc, address, exception, garbage, short (half the registers),\n"
+    "        twice (the reply, then a copy), empty (a read reply of no registers);\n"
+    "        RATE 0..1 (default 1: every reply); @REG or @REG-REG: only the replies to\n"
+    "        requests touching those registers, e.g. --fault late@97 --fault twice@68-76\n"
+    "  --late-ms: how late a late reply comes (default 180; MS-MS: drawn from the range)\n"
+    "  --twice-ms: from a repeated reply's end to its copy (default 60)\n"
     "  faults hit the module's replies only, unless --fault-bench is given\n"
     "  --motor-password: what a motor voltage change must carry (0..65535, default 5249)\n"
     "  --speed, --parity, --stopbits: the module's link registers 1 to 3, as mem.ini keeps them\n"
@@ -102,7 +107,6 @@ std::vector<NumberOption> numberOptions(SimBus& bus, Setup& setup) {
       {"--d8r4-address", 1, 247, [&setup](long v) { setup.d8r4Address = int(v); }},
       {"--baud", 0, 10'000'000, [&setup](long v) { setup.server.baud = int(v); }},
       {"--turnaround", 0, 60'000, [&setup](long v) { setup.server.turnaroundMs = uint32_t(v); }},
-      {"--late-ms", 0, 60'000, [&faults](long v) { faults.setLateMs(uint32_t(v)); }},
       {"--exception-code", 0, 255, [&faults](long v) { faults.setExceptionCode(uint8_t(v)); }},
       {"--seed", 0, 0xFFFFFFFFL, [&faults](long v) { faults.setSeed(uint32_t(v)); }},
       {"--motor-password", 0, 0xFFFF, [&module](long v) { module.setMotorPassword(uint16_t(v)); }},
@@ -140,6 +144,9 @@ std::optional<int> readArguments(int argc, char** argv, SimBus& bus, Setup& setu
       if ((ok = parseNumber(text, number->min, number->max, &value))) number->apply(value);
     } else if (arg == "--fault") {
       ok = SimConsole::addFault(bus.faults(), QString::fromLocal8Bit(text));
+    } else if (arg == "--late-ms" || arg == "--twice-ms") {
+      const FaultKind kind = arg == "--late-ms" ? FaultKind::Late : FaultKind::Twice;
+      ok = SimConsole::setFaultTiming(bus.faults(), kind, QString::fromLocal8Bit(text));
     } else if (arg == "--bench") {
       setup.benchPath = text;
       ok = QFileInfo::exists(setup.benchPath);
