@@ -30,4 +30,7 @@ struct LinkContext {
 
   // A link-level failure on the status line; the module counts as offline.
   void showLinkFailure(const QString& text) const;
+  // After an open: line settings the driver refused (a box the caller waits on) and timings
+  // mem.ini holds out of range (a box the worker does not wait on), each in the journal too.
+  void tellOpenNotices() const;
 };

@@ -1,7 +1,10 @@
 #include "link/LinkSettings.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
+#include "core/Numbers.h"
 #include "core/SettingsStore.h"
 #include "link/LinkKeys.h"
 
@@ -81,8 +84,42 @@ QString LinkSettings::devicePath(const QString& portName) {
 #endif
 }
 
+namespace {
+
+// The value of a range-checked key, or nothing when mem.ini holds it out of range or not as a
+// number; an absent (or empty) key is its default.
+std::optional<int> checkedValue(const SettingsStore& mem, const SettingKey& key,
+                                QString* text = nullptr) {
+  const QString raw =
+      mem.readString(QLatin1String(key.section), QLatin1String(key.key), QString()).trimmed();
+  if (text) *text = raw;
+  if (raw.isEmpty()) return key.defaultValue();
+  const std::optional<qint64> value = parseNumber(raw, key.min, key.max);
+  if (!value) return std::nullopt;
+  return int(*value);
+}
+
+}  // namespace
+
 uint32_t LinkSettings::milliseconds(const SettingKey& key) const {
-  return uint32_t(std::max(0, mem_.readInteger(key)));
+  return uint32_t(checkedValue(mem_, key).value_or(key.defaultValue()));
+}
+
+uint32_t LinkSettings::drainMs() const { return milliseconds(linkkeys::kDrain); }
+
+QStringList LinkSettings::refusals() const {
+  QStringList texts;
+  for (const SettingKey* key : linkkeys::kTimingKeys) {
+    QString raw;
+    if (checkedValue(mem_, *key, &raw)) continue;
+    const QString range = key->max == std::numeric_limits<int>::max()
+                              ? QStringLiteral("от %1").arg(key->min)
+                              : QStringLiteral("%1..%2").arg(key->min).arg(key->max);
+    texts << QStringLiteral("Недопустимое значение %1=%2 в mem.ini (допустимо %3): используется %4")
+                 .arg(QLatin1String(key->key), raw, range)
+                 .arg(key->defaultValue());
+  }
+  return texts;
 }
 
 LineSettings LinkSettings::lineSettings() const {

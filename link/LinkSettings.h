@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "link/SerialLine.h"
@@ -20,6 +21,8 @@ class LinkSettings {
     uint32_t send, sleep, receive;
   };
   Timing timing() const;
+  // The quiet the line must keep after a failed exchange (drain), in milliseconds.
+  uint32_t drainMs() const;
   // "Быстрый обмен" and "Эхо адаптера"; any value but 1 is off.
   bool fastExchange() const;
   bool adapterEcho() const;
@@ -29,8 +32,13 @@ class LinkSettings {
   QString devicePath() const;
   LineSettings lineSettings() const;
   PortTimeouts timeouts() const;
-  // A duration in milliseconds; negative values count as 0.
+  // A timing of linkkeys::kTimingKeys, in milliseconds: the value mem.ini holds when it is a
+  // number within the key's range, else the key's default; a value refused never reaches the
+  // line.
   uint32_t milliseconds(const SettingKey& key) const;
+  // One text for each timing mem.ini holds out of its range (or not as a number), naming the
+  // key, the value, the range and the default used instead.
+  QStringList refusals() const;
 
   // The device path for a port name of mem.ini.
   //   Windows: "\\.\COM" followed by the 4th and 5th characters of the name.

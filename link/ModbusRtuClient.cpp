@@ -23,8 +23,7 @@ QString replyFailureText(const rtu::Verdict verdict, uint8_t exceptionCode, bool
     case rtu::Verdict::BadCrc:
       return QStringLiteral("Ошибочный CRC в ответе от модуля");
     case rtu::Verdict::WrongLength:
-      return write ? QStringLiteral("Ошибка подтверждения записи из модуля")
-                   : QStringLiteral("Ошибка получения результата из модуля");
+      return QStringLiteral("Ошибочная длина ответа от модуля");
     case rtu::Verdict::EchoDiffers:
       return QStringLiteral("Ошибка в данных в ответе от модуля");
   }
@@ -108,9 +107,11 @@ QString ModbusRtuClient::countRefusal(uint16_t count) {
 }
 
 // A reply that came after its exchange gave up must not pass for this one: what the port
-// holds goes, and after a failure (or on a port just opened) the line must first fall quiet
-// for as long as a reply may take, since a late reply may still be on its way. In fast
-// exchange a port just opened is only flushed, and the next request waits for the frame gap.
+// holds goes, and after a failure the line must first fall quiet for as long as a slow
+// module's late reply may take (quietNeededMs), since one may still be on its way. A port
+// just opened may carry the tail of an exchange another program began: with the fixed pause
+// the line must be quiet for sleep + receive first; in fast exchange it is only flushed. In
+// fast exchange the next request waits for the frame gap since the last byte.
 void ModbusRtuClient::prepareLine(SerialLine& line, const LinkSettings::Timing& t, bool fast,
                                   const LineSettings& lineSettings) {
   const bool fresh = port_.takeFreshlyOpened();
@@ -121,11 +122,11 @@ void ModbusRtuClient::prepareLine(SerialLine& line, const LinkSettings::Timing& 
     }
     recoveryPending_ = true;
     failedAt_ = clock_.tick();
+    recoveryQuietMs_ = t.sleep + t.receive;
   }
   if (recoveryPending_) {
-    line.drainUntilQuiet(recoveryQuietMs_ ? recoveryQuietMs_ : t.sleep + t.receive, failedAt_);
+    line.drainUntilQuiet(recoveryQuietMs_, failedAt_);
     recoveryPending_ = false;
-    recoveryQuietMs_ = 0;
     return;
   }
   if (fast) {
@@ -134,6 +135,10 @@ void ModbusRtuClient::prepareLine(SerialLine& line, const LinkSettings::Timing& 
     if (quiet < gap) clock_.sleepMicros(gap - quiet);
   }
   line.discardInput();
+}
+
+uint32_t ModbusRtuClient::quietNeededMs(const LinkSettings::Timing& t, uint32_t lineMs) const {
+  return std::max({settings_.drainMs(), t.sleep + t.receive, lineMs});
 }
 
 bool ModbusRtuClient::failed(QString& error, const QString& text) {
@@ -153,6 +158,7 @@ bool ModbusRtuClient::transact(const Transaction& t, QString& error, uint16_t& e
   const uint32_t startedAt = clock_.tick();
   uint32_t sentAt = startedAt;
   int received = 0;
+  bool quietAfter = false;
   ExchangeOutcome outcome = ExchangeOutcome::Ok;
   const bool ok = [&] {
     const IoResult sent = line.write(t.request, t.requestLength, timing.send);
@@ -167,6 +173,11 @@ bool ModbusRtuClient::transact(const Transaction& t, QString& error, uint16_t& e
                                    : QStringLiteral("Ошибка передачи команды чтения в модуль"));
     }
     sentAt = clock_.tick();
+    // Nothing that came while the request was being handed to the port can be its reply: the
+    // module has not heard it whole yet, and what is there is the tail of a late reply to an
+    // earlier request. An echoing adapter hands the request back just now, and the reader
+    // needs the echo to tell it from the reply.
+    if (!settings_.adapterEcho()) line.discardInput();
     std::fill_n(t.reply, t.replyCapacity, uint8_t(0));
     // Every slave takes a broadcast and none answers it; the pause lets them act on it before
     // the next request.
@@ -184,12 +195,14 @@ bool ModbusRtuClient::transact(const Transaction& t, QString& error, uint16_t& e
       const uint32_t wait =
           t.probeWaitMs > 0 ? t.probeWaitMs : timing.sleep + timing.receive + lineMs;
       reply =
-          reader.fast(request, t.reply, t.replyCapacity, wait, settings_.timeouts().readInterval);
+          reader.fast(request, t.reply, t.replyCapacity, wait, settings_.timeouts().readInterval,
+                      linetime::frameGapMicros(lineSettings));
     } else {
       clock_.sleep(timing.sleep);
-      reply = reader.afterPause(request, t.reply, t.replyCapacity, timing.receive);
+      reply = reader.afterPause(request, t.reply, t.replyCapacity, timing.receive, t.replyLength);
     }
     received = reply.received;
+    quietAfter = reply.quietAfter;
     if (!reply.arrived) {
       outcome = ExchangeOutcome::NoReply;
       return failed(error, t.write ? QStringLiteral("Ошибка подтверждения записи из модуля")
@@ -202,12 +215,17 @@ bool ModbusRtuClient::transact(const Transaction& t, QString& error, uint16_t& e
     outcome = outcomeOf(verdict);
     return failed(error, replyFailureText(verdict, exceptionCode, t.write));
   }();
-  lastByteMicros_ = clock_.tickMicros();
-  // A probe asks many addresses nobody has: a late reply to it can take no longer than its own
-  // wait, and a silent line has been quiet since the request left.
-  if (!ok && t.probeWaitMs > 0) {
-    recoveryQuietMs_ = t.probeWaitMs;
-    if (received == 0) failedAt_ = sentAt;
+  // A frame followed by the gap's silence leaves the next request free to go at once.
+  lastByteMicros_ =
+      clock_.tickMicros() - (quietAfter ? linetime::frameGapMicros(lineSettings) : uint64_t(0));
+  if (!ok) {
+    // A probe asks many addresses nobody has: a late reply to it can take no longer than its
+    // own wait, and a silent line has been quiet since the request left.
+    const int frames = t.requestLength + rtu::fullReplyLength(t.request);
+    recoveryQuietMs_ = t.probeWaitMs > 0
+                           ? t.probeWaitMs
+                           : quietNeededMs(timing, linetime::bytesMs(frames, lineSettings));
+    if (t.probeWaitMs > 0 && received == 0) failedAt_ = sentAt;
   }
   if (t.done) t.done(ok);
   return traced(ok, outcome, error, t.request, t.requestLength, t.reply, received, startedAt);
@@ -262,8 +280,9 @@ bool ModbusRtuClient::exchangeWrite(WriteExchange& x, const uint8_t* request, in
   t.request = request;
   t.requestLength = length;
   t.reply = x.replyBuffer.data();
-  t.replyCapacity = 8;  // the echo of a write is 8 bytes, whichever function
-  t.write = true;       // a write that cannot start counts as one that did not finish in time
+  t.replyCapacity = int(x.replyBuffer.size());
+  t.replyLength = 8;  // the echo of a write, whichever function
+  t.write = true;     // a write that cannot start counts as one that did not finish in time
   t.check = [&](int received, uint8_t& exceptionCode) {
     const rtu::WriteReply reply = rtu::decodeWriteReply(t.reply, received, request);
     exceptionCode = reply.exceptionCode;

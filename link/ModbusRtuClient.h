@@ -75,6 +75,10 @@ class ModbusRtuClient {
   // first fall quiet, and in fast exchange the frame gap since the last byte must have passed.
   void prepareLine(SerialLine& line, const LinkSettings::Timing& t, bool fast,
                    const LineSettings& lineSettings);
+  // How long the line must have been quiet after a failure before the next request: the drain
+  // of mem.ini, and never less than the wait for a reply (sleep + receive) nor than the line
+  // time `lineMs` of the failed request and its reply.
+  uint32_t quietNeededMs(const LinkSettings::Timing& t, uint32_t lineMs) const;
   // Sets the error text and has the next exchange wait for the line to fall quiet; false.
   bool failed(QString& error, const QString& text);
   // One request and its reply on the line, whatever the function: the send, the pause, the
@@ -85,6 +89,9 @@ class ModbusRtuClient {
     int requestLength = 0;
     uint8_t* reply = nullptr;
     int replyCapacity = 0;
+    // With the fixed pause the read ends once it has this many bytes (0: by the port's
+    // time-outs); what already waits behind them is taken too.
+    int replyLength = 0;
     bool write = false;                   // the failure texts of a write, else of a read
     bool closePortWhenSendFails = false;  // a send that fails outright counts as a lost port
     // The reply's checks on `received` bytes; sets the exception code of an exception reply.
@@ -110,6 +117,6 @@ class ModbusRtuClient {
   // Under the port lock: the last exchange failed at failedAt_.
   bool recoveryPending_ = false;
   uint32_t failedAt_ = 0;
-  uint32_t recoveryQuietMs_ = 0;  // 0: sleep + receive
+  uint32_t recoveryQuietMs_ = 0;  // the quiet the next exchange waits for then
   uint64_t lastByteMicros_ = 0;   // the end of the last exchange on the line
 };

@@ -2,8 +2,6 @@
 
 #include "core/Clock.h"
 #include "core/ProgressLine.h"
-#include "core/Prompter.h"
-#include "core/SessionJournal.h"
 #include "core/StatusLine.h"
 #include "link/LinkFlags.h"
 #include "link/LinkSettings.h"
@@ -37,12 +35,7 @@ void PollCycle::openPortIfNeeded() {
   if (port.isOpen()) return;
   port.openPort(LinkSettings(link_.mem).devicePath());
   // A driver that refuses the line settings is told once per open; the port stays.
-  const QString refused = port.takeLineSettingsError();
-  if (!refused.isEmpty()) {
-    link_.journal.append(QStringLiteral("Порт не принял настройки линии: ") + refused);
-    link_.prompter.showMessage(QStringLiteral("GetLastError"), refused,
-                               Prompter::Icon::Information);
-  }
+  link_.tellOpenNotices();
 }
 
 void PollCycle::blankStatus() {

@@ -14,6 +14,16 @@ constexpr int kRoom = 2 * rtu::kMaxFrame + 8;
 
 }  // namespace
 
+bool ReplyReader::awaitGap(uint8_t* bytes, int& got, uint64_t gapMicros) {
+  // Nothing can answer in the gap, so there is nothing to wake for: the gap passes, then what
+  // came meanwhile is taken.
+  clock_.sleepMicros(gapMicros);
+  int n = 0;
+  if (got >= kRoom || line_.read(bytes + got, kRoom - got, 0, &n) == IoResult::Failed) return false;
+  got += n;
+  return n == 0;
+}
+
 int ReplyReader::stripEcho(const Request& request, uint8_t* bytes, int& got, bool& decided) const {
   if (decided) return 0;
   const int compared = std::min(got, request.length);
@@ -29,7 +39,19 @@ int ReplyReader::stripEcho(const Request& request, uint8_t* bytes, int& got, boo
 }
 
 ReplyReader::Result ReplyReader::afterPause(const Request& request, uint8_t* reply, int capacity,
-                                            uint32_t waitMs) {
+                                            uint32_t waitMs, int wanted) {
+  const int first = wanted > 0 ? std::min(wanted, capacity) : capacity;
+  Result result = readAfterPause(request, reply, first, waitMs);
+  if (result.arrived && result.received == first && first < capacity) {
+    int n = 0;
+    if (line_.read(reply + first, capacity - first, 0, &n) != IoResult::Failed)
+      result.received += n;
+  }
+  return result;
+}
+
+ReplyReader::Result ReplyReader::readAfterPause(const Request& request, uint8_t* reply,
+                                                int capacity, uint32_t waitMs) {
   Result result;
   if (!request.echoed) {
     result.arrived = line_.read(reply, capacity, waitMs, &result.received) == IoResult::Completed;
@@ -57,7 +79,8 @@ ReplyReader::Result ReplyReader::afterPause(const Request& request, uint8_t* rep
 }
 
 ReplyReader::Result ReplyReader::fast(const Request& request, uint8_t* reply, int capacity,
-                                      uint32_t waitMs, uint32_t characterTimeoutMs) {
+                                      uint32_t waitMs, uint32_t characterTimeoutMs,
+                                      uint64_t gapMicros) {
   uint8_t bytes[kRoom];
   const uint32_t start = clock_.tick();
   int got = 0;
@@ -67,7 +90,10 @@ ReplyReader::Result ReplyReader::fast(const Request& request, uint8_t* reply, in
     const int echoLeft = stripEcho(request, bytes, got, decided);
     const int need = std::min(
         kRoom, echoLeft > 0 ? got + echoLeft : rtu::replyLength(request.bytes, bytes, got));
-    if (got >= need) break;
+    if (got >= need) {
+      result.quietAfter = awaitGap(bytes, got, gapMicros);
+      break;
+    }
     const uint32_t elapsed = clock_.tick() - start;
     if (elapsed >= waitMs) break;
     // Once a frame has begun (the echo or the reply), a silence longer than a character

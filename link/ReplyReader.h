@@ -9,8 +9,10 @@ class SerialLine;
 //  - after the fixed pause (the default timing): one read of up to the reply buffer's capacity,
 //    ended by the port's time-outs, within `receive`;
 //  - fast: bytes are taken as they come and the reply is complete the moment it has the length
-//    its function code and byte count give (rtu::replyLength); a reply that stops half way ends
-//    after the character time-out with what came, for the usual checks to judge.
+//    its function code and byte count give (rtu::replyLength), and the line then stays silent
+//    for the frame gap; what comes within the gap is part of the reply window and is handed
+//    on after the frame, for the checks to judge (a repeated or stale frame right behind it).
+//    A reply that stops half way ends after the character time-out with what came.
 // With an adapter that echoes, the request's own bytes are dropped when they come back first;
 // anything else is the reply.
 class ReplyReader {
@@ -23,19 +25,28 @@ class ReplyReader {
     bool echoed = false;  // the adapter sends the request back ahead of the reply
   };
   struct Result {
-    bool arrived = false;  // false: no reply within the wait ("no reply" to the user)
-    int received = 0;      // reply bytes in the buffer, the echo not counted
+    bool arrived = false;     // false: no reply within the wait ("no reply" to the user)
+    int received = 0;         // reply bytes in the buffer, the echo not counted
+    bool quietAfter = false;  // fast: the frame gap of silence followed the complete frame
   };
 
-  Result afterPause(const Request& request, uint8_t* reply, int capacity, uint32_t waitMs);
-  // `waitMs` bounds the whole wait; `characterTimeoutMs` (0: none) ends a reply that stopped.
+  // A read of `wanted` bytes (0: up to `capacity`) within `waitMs`; when it got them all, what
+  // already waits behind them is taken too, up to `capacity`, for the checks to see.
+  Result afterPause(const Request& request, uint8_t* reply, int capacity, uint32_t waitMs,
+                    int wanted = 0);
+  // `waitMs` bounds the wait for the frame; `characterTimeoutMs` (0: none) ends a reply that
+  // stopped; `gapMicros` is the silence that must follow a complete frame.
   Result fast(const Request& request, uint8_t* reply, int capacity, uint32_t waitMs,
-              uint32_t characterTimeoutMs);
+              uint32_t characterTimeoutMs, uint64_t gapMicros);
 
  private:
   // Drops the echo from the head of `bytes` (`got` of them) once it is certain; returns the
   // number of echo bytes still possible at the head (0 once it is known there is none).
   int stripEcho(const Request& request, uint8_t* bytes, int& got, bool& decided) const;
+
+  Result readAfterPause(const Request& request, uint8_t* reply, int capacity, uint32_t waitMs);
+  // Takes what comes within `gapMicros` after a complete frame; true when nothing did.
+  bool awaitGap(uint8_t* bytes, int& got, uint64_t gapMicros);
 
   SerialLine& line_;
   Clock& clock_;

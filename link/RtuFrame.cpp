@@ -65,24 +65,29 @@ int encodeWriteMultiple(uint8_t* out, uint8_t slave, uint16_t first, uint16_t co
   return appendCrc(out, 7 + 2 * count);
 }
 
+bool mayBeAFrame(const uint8_t* tail, int count, uint8_t slave) {
+  return count >= kShortestReply || (count > 0 && tail[0] == slave);
+}
+
 ReadReply decodeReadReply(const uint8_t* reply, int received, uint8_t slave, uint16_t asked,
                           uint16_t* registers) {
   const Padded p(reply, received);
   const uint8_t* r = p.bytes;
   ReadReply out;
+  const int n = r[2];
   if (r[0] != slave) {
     out.verdict = Verdict::WrongAddress;
   } else if (r[1] != 3) {
     out.verdict = Verdict::Exception;
     out.exceptionCode = r[2];
-  } else if (!crcMatches(r, r[2] + 3)) {
+  } else if (!crcMatches(r, n + 3)) {
     out.verdict = Verdict::BadCrc;
-  } else if (const int n = r[2]; n % 2 != 0 || n / 2 > asked || received < n + 5) {
-    // Fewer registers than asked is an answer; more, or half a register, is not this
-    // request's, and a frame shorter than its byte count says was padded with zeros.
+  } else if (n != 2 * asked || received < n + 5 ||
+             mayBeAFrame(reply + n + 5, received - (n + 5), slave)) {
+    // A frame shorter than its byte count says was padded with zeros that passed the CRC.
     out.verdict = Verdict::WrongLength;
   } else {
-    out.count = n / 2;
+    out.count = asked;
     for (int i = 0; i < out.count; ++i) registers[i] = uint16_t(r[3 + 2 * i] << 8 | r[4 + 2 * i]);
   }
   return out;
@@ -99,7 +104,7 @@ WriteReply decodeWriteReply(const uint8_t* reply, int received, const uint8_t* r
     out.exceptionCode = r[2];
   } else if (!crcMatches(r, 6)) {
     out.verdict = Verdict::BadCrc;
-  } else if (received < 8) {
+  } else if (received < 8 || mayBeAFrame(reply + 8, received - 8, request[0])) {
     out.verdict = Verdict::WrongLength;
   } else if (!std::equal(r + 2, r + 6, request + 2)) {
     out.verdict = Verdict::EchoDiffers;

@@ -61,7 +61,7 @@ void TimedSerialLine::drainUntilQuiet(uint32_t quietMs, uint32_t quietSince) {
       continue;  // empty what is there before waiting
     }
     const uint32_t quiet = now - lastByteAt;
-    if (quiet >= quietMs || now - start >= kMaxDrainMs) return;
+    if (quiet >= quietMs || now - start >= quietMs + kMaxDrainMs) return;
     if (waitReadable(quietMs - quiet) == Wait::Failed) return;
   }
 }

@@ -56,8 +56,8 @@ class SerialLine {
   // Drops every byte the port holds for reading.
   virtual void discardInput() = 0;
   // Drops every byte that arrives until none has come for `quietMs`. The line counts as quiet
-  // since `quietSince` (a tick in the past) when nothing is waiting at the call. Gives up after
-  // kMaxDrainMs on a line that never falls silent.
+  // since `quietSince` (a tick in the past) when nothing is waiting at the call. Gives up
+  // `quietMs` + kMaxDrainMs after the call on a line that never falls silent.
   virtual void drainUntilQuiet(uint32_t quietMs, uint32_t quietSince) = 0;
   static constexpr uint32_t kMaxDrainMs = 2000;
   // Sends `size` bytes; Completed once they have left within `waitMs`. A wait of 0 sets no

@@ -15,6 +15,11 @@ bool SerialPortLink::openPort(const QString& devicePath) {
     }
     freshlyOpened_ = true;
   }
+  for (const QString& text : settings_.refusals())
+    if (!toldRefusals_.contains(text)) {
+      toldRefusals_.insert(text);
+      newRefusals_ << text;
+    }
   applied_ = settings_.lineSettings();
   lineSettingsError_ = line_.applyLineSettings(applied_) ? QString() : line_.errorString();
   return applyPortTimeouts();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <mutex>
 #include <utility>
 
@@ -47,6 +49,13 @@ class SerialPortLink {
     return std::exchange(lineSettingsError_, QString());
   }
 
+  // The texts of LinkSettings::refusals() found at the opens since the last call, each value
+  // once in the session: a timing mem.ini holds out of range is told once, not at every open.
+  QStringList takeSettingsRefusals() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(newRefusals_, QStringList());
+  }
+
   // True once after each open: the line may still carry the tail of an exchange another
   // program (or an earlier run) began, so the first exchange waits for it to fall quiet.
   bool takeFreshlyOpened() {
@@ -64,6 +73,8 @@ class SerialPortLink {
   mutable std::recursive_mutex mutex_;
   bool freshlyOpened_ = false;
   QString lineSettingsError_;
+  QStringList newRefusals_;
+  QSet<QString> toldRefusals_;
   QString device_;  // as last opened
   LineSettings applied_;
 };

@@ -60,9 +60,7 @@ void Session::endWorker() {
 
 bool Session::openPort() {
   port_.openPort(LinkSettings(mem).devicePath());
-  const QString refused = port_.takeLineSettingsError();
-  if (!refused.isEmpty())
-    prompter.showMessage(QStringLiteral("GetLastError"), refused, Prompter::Icon::Information);
+  link_.tellOpenNotices();
   return port_.isOpen();
 }
 

@@ -184,13 +184,14 @@ void Win32SerialLine::drainUntilQuiet(uint32_t quietMs, uint32_t quietSince) {
     const uint32_t now = clock_.tick();
     const uint32_t quiet = now - lastByteAt;
     const uint32_t spent = now - start;
-    if (quiet >= quietMs || spent >= kMaxDrainMs) return;
+    const uint32_t limit = quietMs + kMaxDrainMs;
+    if (quiet >= quietMs || spent >= limit) return;
     DWORD done = 0;
     if (!ReadFile(handle(port_), scratch_, sizeof scratch_, &done, &overlapped_->record) &&
         GetLastError() != ERROR_IO_PENDING)
       return;
     unsigned long got = 0;
-    const Finish f = finish(std::min(quietMs - quiet, kMaxDrainMs - spent), &got);
+    const Finish f = finish(std::min(quietMs - quiet, limit - spent), &got);
     if (f == Finish::Failed) return;
     if (f == Finish::TimedOut) got = cancel();
     if (got > 0) lastByteAt = clock_.tick();

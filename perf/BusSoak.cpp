@@ -129,7 +129,7 @@ class Soak {
     for (int k = 0; k < kFaultKindCount; ++k)
       result_.injected[k] = bus_.faults().injected(FaultKind(k));
     const LinkSettings::Timing t = LinkSettings(core_->mem).timing();
-    result_.quietWindowMs = int(t.sleep + t.receive);
+    result_.quietWindowMs = int(LinkSettings(core_->mem).drainMs());
     result_.latestArrivalAfterGiveUpMs =
         int(options_.turnaroundMs + options_.lateMaxMs + charMs(options_.baud)) -
         int(t.sleep + t.receive);
@@ -251,10 +251,10 @@ std::vector<FaultKind> BusSoakOptions::allFaultKinds() {
   return all;
 }
 
-uint32_t lateInsideQuietWindowMs(int baud, uint32_t turnaroundMs) {
+uint32_t lateInsideQuietWindowMs(int baud, uint32_t turnaroundMs, uint32_t drainMs) {
   // The first byte of a reply comes turnaround + lateness + one character after the request
   // left; the exchange gives up sleep + receive after that (70 + 50 ms by default), and the
-  // next one waits for a quiet line as long again.
+  // next one waits for the line to have been quiet for the drain.
   constexpr uint32_t kSleepAndReceive = 70 + 50;
-  return 2 * kSleepAndReceive - turnaroundMs - Soak::charMs(baud);
+  return kSleepAndReceive + drainMs - turnaroundMs - Soak::charMs(baud);
 }

@@ -48,7 +48,7 @@ struct BusSoakResult {
   // With the default timings: a reply whose first byte comes this long after its exchange
   // gave up, at the most (negative: before).
   int latestArrivalAfterGiveUpMs = 0;
-  int quietWindowMs = 0;  // sleep + receive
+  int quietWindowMs = 0;  // the drain: the quiet kept after a failed exchange
 };
 
 BusSoakResult runBusSoak(const BusSoakOptions& options);
@@ -61,6 +61,6 @@ struct SilentModuleCost {
 };
 SilentModuleCost measureSilentModule(const BusSoakOptions& options);
 
-// Lateness (beyond the turnaround) at which a late reply's first byte comes exactly
-// sleep + receive after its exchange gave up, with the default timings.
-uint32_t lateInsideQuietWindowMs(int baud, uint32_t turnaroundMs);
+// Lateness (beyond the turnaround) at which a late reply's first byte comes exactly the drain
+// after its exchange gave up, with the default timings.
+uint32_t lateInsideQuietWindowMs(int baud, uint32_t turnaroundMs, uint32_t drainMs = 300);

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/Clock.h"
@@ -15,8 +16,9 @@
 
 namespace {
 
-// Answers every request at once with the bytes set for it; what a read leaves stays on the
-// line until discarded or drained, as on a real port.
+// Answers every request with the bytes set for it, the moment anyone waits for them after the
+// request has left; what a read leaves stays on the line until discarded or drained, as on a
+// real port.
 class FuzzLine : public TimedSerialLine {
  public:
   using TimedSerialLine::TimedSerialLine;
@@ -29,7 +31,7 @@ class FuzzLine : public TimedSerialLine {
   bool isAlive() override { return open_; }
   void discardInput() override { arrived_.clear(); }
   IoResult write(const uint8_t*, int, uint32_t) override {
-    arrived_ += nextReply;
+    onTheWay_ += nextReply;
     nextReply.clear();
     return IoResult::Completed;
   }
@@ -43,6 +45,7 @@ class FuzzLine : public TimedSerialLine {
     return n;
   }
   Wait waitReadable(uint32_t ms) override {
+    arrived_ += std::exchange(onTheWay_, QByteArray());
     if (!arrived_.isEmpty()) return Wait::Readable;
     clock_.sleep(ms);
     return Wait::TimedOut;
@@ -50,6 +53,7 @@ class FuzzLine : public TimedSerialLine {
 
  private:
   bool open_ = false;
+  QByteArray onTheWay_;
   QByteArray arrived_;
 };
 
@@ -96,7 +100,8 @@ class Fuzzer {
       const bool accepted = checkClient(request, reply);
       if (accepted) ++result_.acceptedOf[shape];
       if (decoded != accepted) fault(request, reply, "the decoder and the client disagree");
-      if (shape == ReplyFuzzResult::Valid && !accepted)
+      if ((shape == ReplyFuzzResult::Valid || shape == ReplyFuzzResult::Extended) && !accepted &&
+          answers(request, reply))
         fault(request, reply, "a good reply refused");
     }
     return result_;
@@ -185,14 +190,17 @@ class Fuzzer {
     }
   }
 
-  // A well-formed answer to the request heads the reply.
+  // A well-formed answer to the request heads the reply, and what follows it cannot be another
+  // frame: fewer bytes than the shortest one, and not starting with the slave's address.
   static bool answers(const Request& r, const QByteArray& reply) {
     const auto* b = reinterpret_cast<const uint8_t*>(reply.constData());
-    if (r.function == Function::Read) {
-      const int n = 2 * r.count;
-      return reply.size() >= n + 5 && b[0] == r.slave && b[1] == 3 && b[2] == n && crcAt(b, n + 3);
-    }
-    return reply.size() >= 8 && b[0] == r.slave && b[1] == uint8_t(r.function) &&
+    const int length = r.function == Function::Read ? 5 + 2 * r.count : 8;
+    if (reply.size() < length) return false;
+    const int tail = int(reply.size()) - length;
+    if (tail >= 5 || (tail > 0 && b[length] == r.slave)) return false;
+    if (r.function == Function::Read)
+      return b[0] == r.slave && b[1] == 3 && b[2] == 2 * r.count && crcAt(b, length - 2);
+    return b[0] == r.slave && b[1] == uint8_t(r.function) &&
            std::equal(b + 2, b + 6, r.bytes.begin() + 2) && crcAt(b, 6);
   }
 

@@ -8,7 +8,8 @@
 // (16 and 6), each through a line that answers with exactly those bytes, and to the frame
 // decoders directly from buffers of exactly the reply's size (so a sanitizer sees any read
 // beyond them). Every reply the client or a decoder accepts must be a well-formed answer to
-// its request, and a refused one must leave the exchange's registers as they were.
+// its request with nothing after it that could be another frame, every such answer must be
+// accepted, and a refused one must leave the exchange's registers as they were.
 struct ReplyFuzzResult {
   enum Shape { Random, BitFlip, Truncated, Extended, Valid, ShapeCount };
   static const char* shapeName(int shape);

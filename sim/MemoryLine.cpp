@@ -44,8 +44,10 @@ void MemoryLine::discardInput() {
 }
 
 bool MemoryLine::arrived(const Arrival& a, uint64_t nowUs) const {
-  // A reply due at the very instant its request left is still on its way until somebody waits.
-  if (holdingReply_ && a.request == requestCount_ && a.atUs == nowUs) return false;
+  // With no turnaround and no line time a reply would be due the instant its request left, or
+  // on a real clock a moment before the port is next looked at: it is still on its way until
+  // somebody waits for it.
+  if (holdingReply_ && a.reply && a.request == requestCount_) return false;
   return a.atUs <= nowUs;
 }
 
@@ -53,10 +55,11 @@ uint32_t MemoryLine::charTimeMicros() const {
   return emulatedBaud_ > 0 ? uint32_t(10'000'000ULL / uint32_t(emulatedBaud_)) : 0;
 }
 
-void MemoryLine::schedule(const QByteArray& bytes, uint64_t startUs) {
+void MemoryLine::schedule(const QByteArray& bytes, uint64_t startUs, bool reply) {
   const uint64_t charUs = charTimeMicros();
   for (int i = 0; i < bytes.size(); ++i) {
-    const Arrival a{startUs + charUs * uint64_t(i + 1), uint8_t(bytes[i]), requestCount_};
+    const uint64_t due = startUs + charUs * uint64_t(reply ? i + 1 : 1);
+    const Arrival a{due, uint8_t(bytes[i]), requestCount_, reply};
     const auto at = std::upper_bound(incoming_.begin(), incoming_.end(), a.atUs,
                                      [](uint64_t t, const Arrival& x) { return t < x.atUs; });
     incoming_.insert(at, a);
@@ -76,16 +79,17 @@ IoResult MemoryLine::write(const uint8_t* data, int size, uint32_t waitMs) {
     return IoResult::Pending;
   }
   const QByteArray request(reinterpret_cast<const char*>(data), size);
-  // An echoing adapter hands the request back as it leaves.
-  if (bus_.adapterEcho()) schedule(request, clock_.tickMicros());
   clock_.sleepMicros(sendUs);
+  // An echoing adapter hands the request back once it has left, in one piece as a USB adapter
+  // passes on what its receiver heard, ahead of any reply.
+  if (bus_.adapterEcho()) schedule(request, clock_.tickMicros(), false);
   holdingReply_ = true;
   const SimBus::Reply reply = bus_.respond(request, settingsHeard_ ? &settings_ : nullptr);
   const uint64_t start = clock_.tickMicros() + 1000ULL * (turnaroundMs_ + reply.extraDelayMs);
-  schedule(reply.bytes, start);
+  schedule(reply.bytes, start, true);
   if (reply.repeatAfterMs > 0 && !reply.bytes.isEmpty()) {
     const uint64_t end = start + uint64_t(charTimeMicros()) * uint64_t(reply.bytes.size());
-    schedule(reply.bytes, end + 1000ULL * reply.repeatAfterMs);
+    schedule(reply.bytes, end + 1000ULL * reply.repeatAfterMs, true);
   }
   return IoResult::Completed;
 }

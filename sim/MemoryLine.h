@@ -13,8 +13,9 @@ class SimBus;
 // wait passes at once and exactly. The bus's devices run on the line's clock too (set at
 // construction), so what the module does over time keeps step with the waits. Bytes arrive in
 // the order of their times, whichever request they answer: a late reply may come after the
-// reply to a later request. A reply never arrives before its request has left, even with no
-// turnaround and no line time: the port emptied at the instant write() returns keeps it.
+// reply to a later request. A reply never arrives before somebody waits for it after its request
+// has left, even with no turnaround and no line time: the port emptied the moment write()
+// returns keeps it.
 class MemoryLine : public TimedSerialLine {
  public:
   MemoryLine(SimBus& bus, Clock& clock);
@@ -55,9 +56,11 @@ class MemoryLine : public TimedSerialLine {
     uint64_t atUs;
     uint8_t byte;
     int request;  // the number of the request whose reply (or echo) it is
+    bool reply;   // false for the echo
   };
-  // Puts `bytes` on the way in, the first arriving one character after `startUs`.
-  void schedule(const QByteArray& bytes, uint64_t startUs);
+  // Puts `bytes` on the way in, the first arriving one character after `startUs`; the echo of
+  // a request (`reply` false) comes whole then.
+  void schedule(const QByteArray& bytes, uint64_t startUs, bool reply);
   bool arrived(const Arrival& a, uint64_t nowUs) const;
 
   SimBus& bus_;

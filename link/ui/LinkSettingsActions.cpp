@@ -82,6 +82,8 @@ void programLinkSettings(QWidget* parent, const LinkContext& link) {
       {dlg.writeTotalPerByteEdit(), kWriteTotalPerByte},
       {dlg.writeTotalConstantEdit(), kWriteTotalConstant}};
   for (const auto& [edit, key] : edits) edit->setText(mem.readString(key));
+  // Shown only: nothing here changes it, and a mem.ini without it keeps it unwritten.
+  dlg.editDrain()->setText(mem.readString(kDrain));
   const std::pair<QCheckBox*, const SettingKey&> boxes[] = {{dlg.fastBox(), kFast},
                                                             {dlg.echoBox(), kEcho}};
   for (const auto& [box, key] : boxes) box->setChecked(mem.readInteger(key) == 1);

@@ -120,6 +120,11 @@ void LinkSettingsDialog::buildTimingGroup() {
   addRow(async, QStringLiteral("Sleep"), editSleep_);
   editReceive_ = makeEdit(exchangeTimingGroup_, "EditReceive");
   addRow(async, QStringLiteral("Receive"), editReceive_);
+  editDrain_ = makeEdit(exchangeTimingGroup_, "EditDrain");
+  addRow(async, QStringLiteral("Drain"), editDrain_);
+  editDrain_->setToolTip(
+      QStringLiteral("Тишина на линии после неудачного обмена перед следующим запросом, мс: "
+                     "за это время приходит и отбрасывается запоздавший ответ модуля"));
   portTimeoutsGroup_ = new QGroupBox(QStringLiteral("CTO"), timingGroup_);
   portTimeoutsGroup_->setObjectName(QStringLiteral("GroupBox3"));
   auto* cto = new QGridLayout(portTimeoutsGroup_);
@@ -138,7 +143,7 @@ void LinkSettingsDialog::buildTimingGroup() {
   timing->addWidget(portTimeoutsGroup_);
 
   // Shown for reference: of the timing values only cto1 is changed here, the rest in mem.ini.
-  for (QLineEdit* edit : {editSend_, editSleep_, editReceive_, readTotalPerByteEdit_,
+  for (QLineEdit* edit : {editSend_, editSleep_, editReceive_, editDrain_, readTotalPerByteEdit_,
                           readTotalConstantEdit_, writeTotalPerByteEdit_, writeTotalConstantEdit_})
     edit->setEnabled(false);
 }

@@ -44,6 +44,8 @@ class LinkSettingsDialog : public QDialog {
   QLineEdit* editSend() const { return editSend_; }
   QLineEdit* editSleep() const { return editSleep_; }
   QLineEdit* editReceive() const { return editReceive_; }
+  // connect/drain: the quiet kept after a failed exchange, shown with the other timings.
+  QLineEdit* editDrain() const { return editDrain_; }
   QLineEdit* readIntervalEdit() const { return readIntervalEdit_; }
   QLineEdit* readTotalPerByteEdit() const { return readTotalPerByteEdit_; }
   QLineEdit* readTotalConstantEdit() const { return readTotalConstantEdit_; }
@@ -80,6 +82,7 @@ class LinkSettingsDialog : public QDialog {
   QLineEdit* editSend_;
   QLineEdit* editSleep_;
   QLineEdit* editReceive_;
+  QLineEdit* editDrain_;
   QLineEdit* readIntervalEdit_;
   QLineEdit* readTotalPerByteEdit_;
   QLineEdit* readTotalConstantEdit_;

@@ -182,7 +182,7 @@ TEST_F(BusMonitorTest, ScriptedSequenceWithEveryFailureKind) {
 
 // The columns of a request and its reply, an exception and a write, as the user reads them.
 TEST_F(BusMonitorTest, RowsShowTheFramesFields) {
-  line.script(withCrc({100, 3, 4, 0x12, 0x34, 0, 7}), 5);
+  line.script(withCrc({100, 3, 4, 0x12, 0x34, 0, 7}));
   ASSERT_TRUE(read(100, 16, 2));
   line.script(withCrc({100, 0x83, 0x02}));
   EXPECT_FALSE(read(100, 20, 3));

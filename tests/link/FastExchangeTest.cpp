@@ -1,5 +1,6 @@
-// "Быстрый обмен": the reply is taken the moment it is complete, the whole wait is bounded by
-// sleep + receive + the reply's line time, and requests keep the frame gap between them.
+// "Быстрый обмен": the reply is taken the moment it is complete and the frame gap of silence
+// has followed it, the whole wait is bounded by sleep + receive + the reply's line time, and
+// requests keep the frame gap between them.
 #include "link/LinkFixture.h"
 #include "support/Frames.h"
 
@@ -16,7 +17,9 @@ class FastExchangeTest : public LinkFixture {
 };
 
 // Every shape a reply can take on the line, at 9600 baud (8 + 9 characters of 11 bits: 20 ms
-// of line time, so a silent module is given up after 70 + 50 + 20 ms).
+// of line time, so a silent module is given up after 70 + 50 + 20 ms). The reply is there
+// 25 ms after the request was written, and a complete frame is taken once the frame gap (4 ms)
+// has passed in silence after it.
 TEST_F(FastExchangeTest, ReplyShapes) {
   const QByteArray good = withCrc({100, 3, 4, 0x12, 0x34, 0, 7});
   const QByteArray echo = withCrc({100, 6, 0, 96, 0, 5});
@@ -29,17 +32,17 @@ TEST_F(FastExchangeTest, ReplyShapes) {
     QString error;  // empty: the exchange succeeds
     uint32_t tookMs;
   } cases[] = {
-      {"whole read reply", false, good, {}, 0, "", 5},
-      {"whole write reply", true, echo, {}, 0, "", 5},
-      {"read exception", false, withCrc({100, 0x83, 2}), {}, 0, "Ошибка модуля: код 2", 5},
-      {"write exception", true, withCrc({100, 0x86, 4}), {}, 0, "Ошибка модуля: код 4", 5},
-      {"extra bytes after the frame", false, good + QByteArray("\x01\x02\x03", 3), {}, 0, "", 5},
+      {"whole read reply", false, good, {}, 0, "", 29},
+      {"whole write reply", true, echo, {}, 0, "", 29},
+      {"read exception", false, withCrc({100, 0x83, 2}), {}, 0, "Ошибка модуля: код 2", 29},
+      {"write exception", true, withCrc({100, 0x86, 4}), {}, 0, "Ошибка модуля: код 4", 29},
+      {"noise after the frame", false, good + QByteArray("\x01\x02\x03", 3), {}, 0, "", 29},
       {"split by a gap shorter than the character time-out", false, good.left(4), good.mid(4), 6,
-       "", 11},
+       "", 35},
       {"split by a gap longer than the character time-out", false, good.left(6), good.mid(6), 15,
-       "Ошибочный CRC в ответе от модуля", 15},
-      {"stops half way", false, good.left(6), {}, 0, "Ошибочный CRC в ответе от модуля", 15},
-      {"write stops half way", true, echo.left(5), {}, 0, "Ошибочный CRC в ответе от модуля", 15},
+       "Ошибочный CRC в ответе от модуля", 35},
+      {"stops half way", false, good.left(6), {}, 0, "Ошибочный CRC в ответе от модуля", 35},
+      {"write stops half way", true, echo.left(5), {}, 0, "Ошибочный CRC в ответе от модуля", 35},
       {"no reply", false, {}, {}, 0, "Ошибка получения результата из модуля", 140},
       {"no write reply", true, {}, {}, 0, "Ошибка подтверждения записи из модуля", 139},
   };
@@ -48,9 +51,9 @@ TEST_F(FastExchangeTest, ReplyShapes) {
     if (c.first.isEmpty())
       line.silence();
     else if (c.rest.isEmpty())
-      line.script(c.first, 5);
+      line.script(c.first);
     else
-      line.scriptSplit(c.first, 5, c.rest, c.gapMs);
+      line.scriptSplit(c.first, ScriptedLine::kReplyMs, c.rest, c.gapMs);
     bool ok = false;
     QString error;
     if (c.write) {
@@ -96,7 +99,7 @@ TEST_F(FastExchangeTest, LongBlockFitsOnlyInFastExchange) {
   line.script(reply, 295);
   ASSERT_TRUE(client.readRegisters(x));
   EXPECT_EQ(x.decodedCount, 125);
-  EXPECT_EQ(sinceRequest(), 295u);
+  EXPECT_EQ(sinceRequest(), 295u + 4u);
   EXPECT_EQ(client.blockShortfallMs(8, 255), 0u);
 
   clock.sleep(500);
@@ -123,11 +126,12 @@ TEST_F(FastExchangeTest, RequestsKeepTheFrameGap) {
     x.firstRegister = 16;
     x.registerCount = 1;
     for (int i = 0; i < 2; ++i) {
-      line.script(withCrc({100, 3, 2, 0, 1}), 3);
+      line.script(withCrc({100, 3, 2, 0, 1}));
       ASSERT_TRUE(client.readRegisters(x));
     }
     ASSERT_EQ(line.requestTimes.size(), 2u);
-    EXPECT_EQ(line.requestTimes[1] - line.requestTimes[0], 3000u + uint64_t(gapUs));
+    EXPECT_EQ(line.requestTimes[1] - line.requestTimes[0],
+              1000u * ScriptedLine::kReplyMs + uint64_t(gapUs));
   }
 }
 
@@ -137,7 +141,7 @@ TEST_F(FastExchangeTest, FreshPortIsFlushedNotWaitedOn) {
   port.closePort();
   port.openPort("COM1");
   line.arriveLater(withCrc({100, 3, 2, 0, 9}), 0);  // left over from before the open
-  line.script(withCrc({100, 3, 2, 0x44, 0x44}), 5);
+  line.script(withCrc({100, 3, 2, 0x44, 0x44}));
   const uint32_t start = clock.tick();
   ReadExchange x;
   x.slaveAddress = 100;
@@ -145,14 +149,14 @@ TEST_F(FastExchangeTest, FreshPortIsFlushedNotWaitedOn) {
   x.registerCount = 1;
   ASSERT_TRUE(client.readRegisters(x));
   EXPECT_EQ(x.registers[0], 0x4444);
-  EXPECT_EQ(clock.tick() - start, 5u);
+  EXPECT_EQ(clock.tick() - start, ScriptedLine::kReplyMs + 4u);
 }
 
-// After a failure the line must still fall quiet for sleep + receive, as with the fixed pause:
-// the late reply is no answer to the next request.
+// After a failure the line must still fall quiet for the drain, as with the fixed pause: the
+// late reply is no answer to the next request.
 TEST_F(FastExchangeTest, LateReplyStillWaitsForAQuietLine) {
   line.script(withCrc({100, 3, 2, 0x11, 0x11}), 150);
-  line.script(withCrc({100, 3, 2, 0x22, 0x22}), 5);
+  line.script(withCrc({100, 3, 2, 0x22, 0x22}));
   ReadExchange x;
   x.slaveAddress = 100;
   x.firstRegister = 16;
@@ -161,8 +165,8 @@ TEST_F(FastExchangeTest, LateReplyStillWaitsForAQuietLine) {
   const uint32_t failedAt = clock.tick();
   ASSERT_TRUE(client.readRegisters(x));
   EXPECT_EQ(x.registers[0], 0x2222);
-  // The stale reply lands 12 ms after the failure; then 120 ms of quiet, and the reply.
-  EXPECT_EQ(clock.tick() - failedAt, 12u + 120u + 5u);
+  // The stale reply lands 12 ms after the failure; then 300 ms of quiet, and the reply.
+  EXPECT_EQ(clock.tick() - failedAt, 12u + 300u + ScriptedLine::kReplyMs + 4u);
 }
 
 }  // namespace

@@ -71,8 +71,11 @@ TEST_F(ModbusRtuClientTest, ReadFailureTable) {
        "Ошибочный адрес модуля в ответе от модуля", 0},
       {"no reply", QByteArray(), "Ошибка получения результата из модуля", 0},
       {"more registers than asked", withCrc({100, 3, 6, 0, 1, 0, 2, 0, 3}),
-       "Ошибка получения результата из модуля", 0},
-      {"odd byte count", withCrc({100, 3, 3, 0, 1, 0}), "Ошибка получения результата из модуля", 0},
+       "Ошибочная длина ответа от модуля", 0},
+      {"fewer registers than asked", withCrc({100, 3, 2, 0, 1}), "Ошибочная длина ответа от модуля",
+       0},
+      {"no registers", withCrc({100, 3, 0}), "Ошибочная длина ответа от модуля", 0},
+      {"odd byte count", withCrc({100, 3, 3, 0, 1, 0}), "Ошибочная длина ответа от модуля", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,18 +152,6 @@ TEST_F(ModbusRtuClientTest, WriteThatCannotStartKeepsThePortOpen) {
   EXPECT_TRUE(port.isOpen());
 }
 
-TEST_F(ModbusRtuClientTest, PartialReplyLeavesTheOtherRegisters) {
-  line.script(withCrc({100, 3, 4, 0, 1, 0, 2}));
-  ReadExchange x = read(16, 4);
-  x.registers[2] = 33;
-  x.registers[3] = 44;
-  ASSERT_TRUE(client.readRegisters(x));
-  EXPECT_EQ(x.decodedCount, 2);
-  EXPECT_EQ(x.registers[0], 1);
-  EXPECT_EQ(x.registers[2], 33);
-  EXPECT_EQ(x.registers[3], 44);
-}
-
 TEST_F(ModbusRtuClientTest, WrappersRetryFiveTimes) {
   for (int i = 0; i < 4; ++i) line.silence();
   line.script(withCrc({100, 3, 2, 0, 9}));
@@ -206,9 +197,9 @@ TEST_F(ModbusRtuClientTest, LateReplyIsNotTakenForTheNextExchange) {
   const uint32_t failedAt = clock.tick();
   ASSERT_TRUE(client.readRegisters(x));
   EXPECT_EQ(x.registers[0], 0x4444);
-  // Quiet for sleep + receive after the stale reply (30 ms after the failure), then 80 ms of
+  // Quiet for the drain (300 ms) after the stale reply (30 ms after the failure), then 80 ms of
   // exchange: 70 ms sleep, then the 10 ms interval after the reply that is waiting.
-  EXPECT_EQ(clock.tick() - failedAt, 30u + 120u + 80u);
+  EXPECT_EQ(clock.tick() - failedAt, 30u + 300u + 80u);
   // After a good exchange the next one starts at once.
   line.script(withCrc({100, 3, 2, 0x55, 0x55}));
   const uint32_t start = clock.tick();
@@ -245,9 +236,10 @@ TEST_F(ModbusRtuClientTest, TimingIsReadAtEveryCall) {
   line.script(withCrc({100, 3, 2, 0, 1}), 130);
   const uint32_t start = clock.tick();
   EXPECT_TRUE(client.readRegisters(x));
-  // The stale reply is taken off the line, which must then stay quiet for the new sleep +
-  // receive (170 ms); the read ends one interval time-out (10 ms) after the last byte.
-  EXPECT_EQ(clock.tick() - start, 170u + 140u);
+  // The stale reply is taken off the line, which must then stay quiet for the drain (300 ms);
+  // the new sleep (120 ms) holds the read until the reply is there at 130 ms, and it ends one
+  // interval time-out (10 ms) after its last byte.
+  EXPECT_EQ(clock.tick() - start, 300u + 140u);
 }
 
 TEST_F(ModbusRtuClientTest, ZeroSendTimeCountsOnlyAWriteThatFinishedAtOnce) {

@@ -48,8 +48,14 @@ TEST(RtuFrame, ReadReplies) {
     int code;
   } cases[] = {
       {"good", good, -1, Verdict::Ok, 2, 0},
-      {"trailing byte", good + QByteArray(1, '\0'), -1, Verdict::Ok, 2, 0},
-      {"fewer registers", withCrc({100, 3, 2, 0, 9}), -1, Verdict::Ok, 1, 0},
+      {"noise byte after it", good + QByteArray(1, '\0'), -1, Verdict::Ok, 2, 0},
+      {"four noise bytes after it", good + QByteArray(4, '\xFF'), -1, Verdict::Ok, 2, 0},
+      {"the start of a frame after it", good + QByteArray(1, 'd'), -1, Verdict::WrongLength, 0, 0},
+      {"a repeat after it", good + good, -1, Verdict::WrongLength, 0, 0},
+      {"five bytes of anything after it", good + QByteArray(5, '\0'), -1, Verdict::WrongLength, 0,
+       0},
+      {"fewer registers", withCrc({100, 3, 2, 0, 9}), -1, Verdict::WrongLength, 0, 0},
+      {"no registers", withCrc({100, 3, 0}), -1, Verdict::WrongLength, 0, 0},
       {"more registers", withCrc({100, 3, 6, 0, 1, 0, 2, 0, 3}), -1, Verdict::WrongLength, 0, 0},
       {"odd byte count", withCrc({100, 3, 3, 0, 1, 0}), -1, Verdict::WrongLength, 0, 0},
       {"wrong address", withCrc({101, 3, 4, 0, 1, 0, 2}), -1, Verdict::WrongAddress, 0, 0},
@@ -68,9 +74,7 @@ TEST(RtuFrame, ReadReplies) {
     EXPECT_EQ(r.verdict, c.verdict);
     EXPECT_EQ(r.count, c.count);
     EXPECT_EQ(r.exceptionCode, c.code);
-    if (c.verdict == Verdict::Ok) {
-      EXPECT_EQ(registers[0], c.count == 2 ? 0x1234 : 9);
-    }
+    EXPECT_EQ(registers[0], c.verdict == Verdict::Ok ? 0x1234 : 0xAAAA);
     EXPECT_EQ(registers[2], 0xAAAA);  // nothing beyond what was asked
   }
 }
@@ -90,6 +94,8 @@ TEST(RtuFrame, WriteReplies) {
       {"other slave", withCrc({7, 6, 0, 96, 0, 5}), Verdict::WrongAddress},
       {"exception", withCrc({100, 0x86, 2}), Verdict::Exception},
       {"cut short", echo.left(7), Verdict::BadCrc},
+      {"noise after it", echo + QByteArray(2, '\0'), Verdict::Ok},
+      {"a repeat after it", echo + echo, Verdict::WrongLength},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

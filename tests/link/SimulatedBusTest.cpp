@@ -146,3 +146,95 @@ TEST_F(SimulatedBus, AdapterEchoIsDroppedOnlyWhenSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The module as slow as a real one at 9600 baud: 20 ms to turn a request round. Its registers
+// 68..76 and 97..109 (a table block of 9 and one of 13, read one after the other) and its
+// version and revision (768, 769, read one by one) hold values no other of them holds.
+class HostileModule : public SimulatedBus {
+ protected:
+  HostileModule() {
+    line.setEmulatedBaud(9600);
+    line.setTurnaroundMs(20);
+    bus.module().installFirmware(205, 7);
+    for (uint16_t r = 68; r <= 76; ++r) bus.module().set(r, uint16_t(0x4400 + r));
+    for (uint16_t r = 97; r <= 109; ++r) bus.module().set(r, uint16_t(0x9700 + r));
+  }
+  // The block as the module holds it now, read with the retries of every caller.
+  bool readsTrue(uint16_t first, uint16_t count) {
+    ReadExchange x;
+    if (!client.readModuleRegisters(x, first, count)) return false;
+    for (uint16_t i = 0; i < count; ++i)
+      if (x.registers[i] != bus.module().get(uint16_t(first + i))) return false;
+    return true;
+  }
+};
+
+// The reply to the read of 68..76 late by 300 ms, or sent twice 60 ms apart, is never taken for
+// the reply to the read of 97..109 that follows, in both timings.
+TEST_F(HostileModule, ARepliesLateOrTwiceNeverAnswersTheNextBlock) {
+  const FaultPlan::Registers block{68, 76};
+  for (const bool fast : {false, true}) {
+    mem.writeInteger("connect", "fast", fast ? 1 : 0);
+    for (const FaultKind kind : {FaultKind::Late, FaultKind::Twice}) {
+      SCOPED_TRACE(std::string(fast ? "fast: " : "fixed pause: ") + FaultPlan::name(kind));
+      bus.faults().setLateMs(300);
+      bus.faults().setTwiceMs(60);
+      bus.faults().failNext(kind, 1, block);
+      EXPECT_TRUE(readsTrue(68, 9));
+      EXPECT_TRUE(readsTrue(97, 13));
+      EXPECT_TRUE(readsTrue(68, 9));
+      EXPECT_TRUE(readsTrue(97, 13));
+      // Every reply to 68..76 faulty: that block fails, the next is still its own.
+      bus.faults().failAlways(kind, block);
+      if (kind == FaultKind::Late) {
+        EXPECT_FALSE(readsTrue(68, 9));
+      }
+      EXPECT_TRUE(readsTrue(97, 13));
+      bus.faults().clear();
+      clock.sleep(2000);
+    }
+  }
+}
+
+// Identification reads the version (768) and then the revision (769), one register each: the
+// version's reply, late by 300 ms or sent twice 60 ms apart, is never taken for the revision.
+TEST_F(HostileModule, TheVersionIsNeverTakenForTheRevision) {
+  const FaultPlan::Registers version{768, 768};
+  for (const bool fast : {false, true}) {
+    mem.writeInteger("connect", "fast", fast ? 1 : 0);
+    for (const FaultKind kind : {FaultKind::Late, FaultKind::Twice}) {
+      SCOPED_TRACE(std::string(fast ? "fast: " : "fixed pause: ") + FaultPlan::name(kind));
+      bus.faults().setLateMs(300);
+      bus.faults().setTwiceMs(60);
+      bus.faults().failNext(kind, 1, version);
+      ReadExchange x;
+      ASSERT_TRUE(client.readModuleRegisters(x, 768, 1));
+      EXPECT_EQ(x.registers[0], 205);
+      ASSERT_TRUE(client.readModuleRegisters(x, 769, 1));
+      EXPECT_EQ(x.registers[0], 7);
+      bus.faults().clear();
+      clock.sleep(2000);
+    }
+  }
+}
+
+// Short and empty replies to a block are refused as they come, and retried.
+TEST_F(HostileModule, ShortAndEmptyRepliesAreRetried) {
+  for (const bool fast : {false, true}) {
+    mem.writeInteger("connect", "fast", fast ? 1 : 0);
+    for (const FaultKind kind : {FaultKind::Short, FaultKind::Empty}) {
+      SCOPED_TRACE(std::string(fast ? "fast: " : "fixed pause: ") + FaultPlan::name(kind));
+      bus.faults().failNext(kind, 2, {97, 109});
+      EXPECT_TRUE(readsTrue(97, 13));
+      bus.faults().failAlways(kind, {97, 109});
+      ReadExchange x;
+      EXPECT_FALSE(client.readModuleRegisters(x, 97, 13));
+      EXPECT_EQ(x.error, "Ошибочная длина ответа от модуля");
+      bus.faults().clear();
+    }
+  }
+}
+
+}  // namespace

@@ -215,7 +215,9 @@ TEST_F(ParameterComparisonTest, RefusedFilesAndFailedReadsGiveNoRows) {
     core->flags.moduleOnline = true;
     EXPECT_FALSE(compare());
     EXPECT_FALSE(core->flags.moduleOnline);
-    EXPECT_EQ(core->status.text(StatusLine::Link), "Ошибка получения результата из модуля");
+    EXPECT_EQ(core->status.text(StatusLine::Link), kind == FaultKind::Drop
+                                                       ? "Ошибка получения результата из модуля"
+                                                       : "Ошибочная длина ответа от модуля");
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_FALSE(core->progress.visible());
     bus.faults().clear();

@@ -30,14 +30,17 @@ TEST_F(FaultPlanTest, EachKindChangesTheReplyAsItSays) {
     FaultKind kind;
     const char* reply;
     uint32_t extraDelayMs;
+    uint32_t repeatAfterMs;
   };
   const Case cases[] = {
-      {FaultKind::Drop, "", 0},
-      {FaultKind::Late, "64 03 02 00 01 35 8C", 180},
-      {FaultKind::Crc, "64 03 02 00 01 CA 73", 0},
-      {FaultKind::Address, "65 03 02 00 01 08 4C", 0},
-      {FaultKind::Exception, "64 83 04 50 EC", 0},
-      {FaultKind::Garbage, "00 FF A5 64 03 02 00 01 35 8C", 0},
+      {FaultKind::Drop, "", 0, 0},
+      {FaultKind::Late, "64 03 02 00 01 35 8C", 180, 0},
+      {FaultKind::Crc, "64 03 02 00 01 CA 73", 0, 0},
+      {FaultKind::Address, "65 03 02 00 01 08 4C", 0, 0},
+      {FaultKind::Exception, "64 83 04 50 EC", 0, 0},
+      {FaultKind::Garbage, "00 FF A5 64 03 02 00 01 35 8C", 0, 0},
+      {FaultKind::Twice, "64 03 02 00 01 35 8C", 0, 60},
+      {FaultKind::Empty, "64 03 00 30 EF", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(FaultPlan::name(c.kind));
@@ -45,25 +48,58 @@ TEST_F(FaultPlanTest, EachKindChangesTheReplyAsItSays) {
     const SimBus::Reply faulty = read();
     EXPECT_EQ(hex(faulty.bytes), c.reply);
     EXPECT_EQ(faulty.extraDelayMs, c.extraDelayMs);
+    EXPECT_EQ(faulty.repeatAfterMs, c.repeatAfterMs);
     EXPECT_EQ(bus.faults().injected(c.kind), 1);
 
     const SimBus::Reply next = read();
     EXPECT_EQ(hex(next.bytes), kGood);
     EXPECT_EQ(next.extraDelayMs, 0u);
+    EXPECT_EQ(next.repeatAfterMs, 0u);
   }
 }
 
 TEST_F(FaultPlanTest, SettingsOfTheFaultsApply) {
   FaultPlan& plan = bus.faults();
   plan.setLateMs(40);
+  plan.setTwiceMs(300);
   plan.setExceptionCode(0x0B);
   plan.setGarbage(QByteArray::fromHex("AA"));
   plan.failNext(FaultKind::Late);
+  plan.failNext(FaultKind::Twice);
   plan.failNext(FaultKind::Exception);
   plan.failNext(FaultKind::Garbage);
   EXPECT_EQ(read().extraDelayMs, 40u);
+  EXPECT_EQ(read().repeatAfterMs, 300u);
   EXPECT_EQ(hex(read().bytes.left(3)), "64 83 0B");
   EXPECT_EQ(hex(read().bytes), "AA 64 03 02 00 01 35 8C");
+}
+
+// A rule narrowed to registers fires only on replies to requests that touch them, reads and
+// writes alike, and counts only those replies.
+TEST_F(FaultPlanTest, RulesNarrowedToRegisters) {
+  FaultPlan& plan = bus.faults();
+  plan.failAlways(FaultKind::Drop, {97, 109});
+  EXPECT_TRUE(readModule(bus, 95, 2).answered);    // 95..96
+  EXPECT_FALSE(readModule(bus, 96, 2).answered);   // 96..97
+  EXPECT_FALSE(readModule(bus, 109, 1).answered);  // 109
+  EXPECT_TRUE(readModule(bus, 110, 4).answered);
+  EXPECT_FALSE(bus.respond(frame("64 06 00 64 00 01")).bytes.size());  // write of 100
+  EXPECT_TRUE(bus.respond(frame("64 06 00 6E 00 01")).bytes.size());   // write of 110
+  EXPECT_FALSE(bus.respond(frame("64 10 00 60 00 02 04 00 01 00 02")).bytes.size());  // 96..97
+
+  plan.clear();
+  plan.failEvery(FaultKind::Drop, 2, {768, 768});
+  std::string out;
+  for (int i = 0; i < 6; ++i) {
+    out += readModule(bus, 16, 1).answered ? '.' : 'x';
+    out += readModule(bus, 768, 1).answered ? '.' : 'x';
+  }
+  EXPECT_EQ(out, "...x...x...x");
+  plan.clear();
+  plan.failNext(FaultKind::Drop, 1, {769, 769});
+  EXPECT_TRUE(readModule(bus, 768, 1).answered);
+  EXPECT_FALSE(readModule(bus, 769, 1).answered);
+  EXPECT_TRUE(readModule(bus, 769, 1).answered);
 }
 
 TEST_F(FaultPlanTest, DeterministicSchedules) {
@@ -118,8 +154,8 @@ TEST_F(FaultPlanTest, BenchRepliesAreOutOfScopeUnlessAsked) {
   EXPECT_TRUE(bus.respond(frame("11 03 00 32 00 01")).bytes.isEmpty());
 }
 
-// Half the registers asked, in a frame whose CRC matches; a reply without registers to halve
-// goes out unchanged and counts as no fault.
+// Half the registers asked (empty: none), in a frame whose CRC matches; a reply without
+// registers to leave out goes out unchanged and counts as no fault.
 TEST_F(FaultPlanTest, ShortRepliesCarryHalfTheRegisters) {
   bus.faults().failAlways(FaultKind::Short);
   const RegisterRead four = readModule(bus, 16, 4);
@@ -131,6 +167,12 @@ TEST_F(FaultPlanTest, ShortRepliesCarryHalfTheRegisters) {
 
   EXPECT_EQ(hex(bus.respond(frame("64 06 00 08 00 01")).bytes), hex(frame("64 06 00 08 00 01")));
   EXPECT_EQ(bus.faults().injected(FaultKind::Short), 2);
+
+  bus.faults().clear();
+  bus.faults().failAlways(FaultKind::Empty);
+  EXPECT_EQ(hex(bus.respond(frame("64 03 00 10 00 04")).bytes), hex(withCrc({0x64, 3, 0})));
+  EXPECT_EQ(hex(bus.respond(frame("64 06 00 08 00 01")).bytes), hex(frame("64 06 00 08 00 01")));
+  EXPECT_EQ(bus.faults().injected(FaultKind::Empty), 1);
 }
 
 // A lateness range spreads the late replies over it, and leaves which replies are late as a

@@ -141,3 +141,44 @@ TEST_F(SimBusTest, BenchModulesServeTheirOutputAndInputWords) {
 }
 
 }  // namespace
+
+#include "core/Clock.h"
+#include "sim/MemoryLine.h"
+
+namespace {
+
+// What one read of the in-memory line took within `ms`, as hex.
+std::string arrivedWithin(MemoryLine& line, uint32_t ms) {
+  uint8_t buffer[256];
+  int got = 0;
+  line.read(buffer, sizeof buffer, ms, &got);
+  return hex(QByteArray(reinterpret_cast<const char*>(buffer), got));
+}
+
+// The in-memory line delivers bytes in the order of their times, whichever request they
+// answer, a repeated reply a second time, and no reply before somebody waits for it.
+TEST(MemoryLineTimes, RepeatedAndLateRepliesComeInTimeOrder) {
+  SimBus bus;
+  VirtualClock clock;
+  MemoryLine line(bus, clock);
+  ASSERT_TRUE(line.open("COM1"));
+  line.applyTimeouts({5, 0, 0, 100, 1000});                // no turnaround and no line time
+  const QByteArray version = frame("64 03 03 00 00 01");   // 205
+  const QByteArray revision = frame("64 03 03 01 00 01");  // 0
+  bus.faults().setTwiceMs(30);
+  bus.faults().failNext(FaultKind::Twice);
+  line.write(reinterpret_cast<const uint8_t*>(version.constData()), int(version.size()), 0);
+  line.discardInput();  // due the instant the request left, the reply is still on its way
+  EXPECT_EQ(arrivedWithin(line, 20), "64 03 02 00 CD 35 D9");
+  EXPECT_EQ(arrivedWithin(line, 20), "");
+  EXPECT_EQ(arrivedWithin(line, 30), "64 03 02 00 CD 35 D9");  // 30 ms after the first
+
+  bus.faults().setLateMs(50);
+  bus.faults().failNext(FaultKind::Late);
+  line.write(reinterpret_cast<const uint8_t*>(version.constData()), int(version.size()), 0);
+  line.write(reinterpret_cast<const uint8_t*>(revision.constData()), int(revision.size()), 0);
+  EXPECT_EQ(arrivedWithin(line, 20), "64 03 02 00 00 F4 4C");  // the revision first
+  EXPECT_EQ(arrivedWithin(line, 60), "64 03 02 00 CD 35 D9");
+}
+
+}  // namespace

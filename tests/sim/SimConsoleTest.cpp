@@ -74,14 +74,53 @@ TEST_F(SimConsoleTest, ToggleFlipsAndOutputsKeepTheirOtherBits) {
 
 TEST_F(SimConsoleTest, BadCommandsChangeNothingAndSayWhy) {
   const char* lines[] = {
-      "input 0 on",     "input 18 on",   "input 1 maybe",   "input 1",        "error 13 on",
-      "error 1 toggle", "output 4 on",   "output 1 toggle", "debug 17 1",     "debug 1 65536",
-      "debug 1 -1",     "set 65536 1",   "set 1",           "set x 1",        "get",
-      "state",          "state 70000",   "firmware",        "firmware x",     "firmware 205 1 2",
-      "fault",          "fault smoke",   "fault drop:2",    "fault drop:x",   "drift maybe",
-      "frobnicate",     "unplug now",    "password x",      "password 70000", "password 1 2",
-      "travel -1",      "travel 600001", "travel 1 2",      "alarm",          "alarm maybe",
-      "cable",          "cable loose",   "unplug",          "plug",
+      "input 0 on",
+      "input 18 on",
+      "input 1 maybe",
+      "input 1",
+      "error 13 on",
+      "error 1 toggle",
+      "output 4 on",
+      "output 1 toggle",
+      "debug 17 1",
+      "debug 1 65536",
+      "debug 1 -1",
+      "set 65536 1",
+      "set 1",
+      "set x 1",
+      "get",
+      "state",
+      "state 70000",
+      "firmware",
+      "firmware x",
+      "firmware 205 1 2",
+      "fault",
+      "fault smoke",
+      "fault drop:2",
+      "fault drop:x",
+      "drift maybe",
+      "fault late@",
+      "fault late@x",
+      "fault late@9-8",
+      "fault late@70000",
+      "fault late-ms",
+      "fault late-ms -1",
+      "fault twice-ms 60001",
+      "fault twice-ms 5-1",
+      "frobnicate",
+      "unplug now",
+      "password x",
+      "password 70000",
+      "password 1 2",
+      "travel -1",
+      "travel 600001",
+      "travel 1 2",
+      "alarm",
+      "alarm maybe",
+      "cable",
+      "cable loose",
+      "unplug",
+      "plug",
   };
   const std::vector<uint16_t> before = snapshot();
   for (const char* line : lines) {
@@ -149,6 +188,24 @@ TEST_F(SimConsoleTest, FaultsComeAndGoAtRunTime) {
   run("fault clear");
   EXPECT_EQ(run("fault late:0.25"), "fault late on a share 0.25 of module replies");
   EXPECT_FALSE(bus.faults().empty());
+}
+
+// Each hostile reply on chosen registers, as the demo shows them: late, twice, short, empty.
+TEST_F(SimConsoleTest, FaultsOnChosenRegisters) {
+  EXPECT_EQ(run("fault late-ms 300"), "late replies come 300 ms late");
+  EXPECT_EQ(run("fault twice-ms 0x3C"), "a repeated reply comes again 0x3C ms after its end");
+  EXPECT_EQ(run("fault late@97"), "fault late on every module reply to register 97");
+  EXPECT_EQ(run("fault twice@68-76"), "fault twice on every module reply to registers 68..76");
+  EXPECT_EQ(run("fault short:0.5@0x10-0x20"),
+            "fault short on a share 0.5 of module replies to registers 16..32");
+  EXPECT_EQ(run("fault empty@119"), "fault empty on every module reply to register 119");
+  EXPECT_EQ(bus.respond(frame("64 03 00 61 00 01")).extraDelayMs, 300u);  // 97
+  EXPECT_EQ(bus.respond(frame("64 03 00 62 00 01")).extraDelayMs, 0u);    // 98
+  EXPECT_EQ(bus.respond(frame("64 03 00 38 00 09")).repeatAfterMs, 0u);   // 56..64
+  EXPECT_EQ(bus.respond(frame("64 03 00 44 00 09")).repeatAfterMs, 60u);  // 68..76
+  EXPECT_EQ(hex(bus.respond(frame("64 03 00 77 00 01")).bytes), hex(withCrc({0x64, 3, 0})));
+  EXPECT_EQ(run("fault clear"), "faults cleared");
+  EXPECT_EQ(bus.respond(frame("64 03 00 61 00 01")).extraDelayMs, 0u);
 }
 
 TEST_F(SimConsoleTest, StatusSummarisesTheModule) {

@@ -8,18 +8,22 @@
 
 // A line that answers each request with the next scripted reply, after a chosen delay, and
 // records what was sent. Replies that are still on their way when a read gives up arrive
-// later, as on a real line.
+// later, as on a real line. A reply comes whole at its time, by default as a module at 9600
+// baud has one done 25 ms after the request was written (the request's 8.3 ms on the line, a
+// turnaround, the reply's own line time). A write takes writeMs to hand the request over;
+// what arrives meanwhile is in the port when it returns.
 class ScriptedLine : public TimedSerialLine {
  public:
   explicit ScriptedLine(Clock& clock) : TimedSerialLine(clock) {}
 
+  static constexpr uint32_t kReplyMs = 25;
   struct Reply {
     QByteArray bytes;
-    uint32_t delayMs = 1;
+    uint32_t delayMs = kReplyMs;
     QByteArray rest;  // arrives gapMs after bytes
     uint32_t gapMs = 0;
   };
-  void script(QByteArray bytes, uint32_t delayMs = 1) {
+  void script(QByteArray bytes, uint32_t delayMs = kReplyMs) {
     replies_.push_back({bytes, delayMs, {}, 0});
   }
   void silence() { replies_.push_back({QByteArray(), 0, {}, 0}); }
@@ -29,11 +33,12 @@ class ScriptedLine : public TimedSerialLine {
   }
   // Bytes that arrive `delayMs` from now whatever is sent: a reply to somebody else.
   void arriveLater(QByteArray bytes, uint32_t delayMs) {
-    pending_.push_back({clock_.tick() + delayMs, bytes});
+    pending_.push_back({clock_.tickMicros() + 1000ULL * delayMs, bytes});
   }
 
   enum class WriteMode { Normal, NeverFinishes, CannotStart };
   WriteMode writeMode = WriteMode::Normal;
+  uint32_t writeMs = 0;
   bool failOpen = false;
   bool alive = true;
   bool rejectSettings = false;
@@ -56,8 +61,8 @@ class ScriptedLine : public TimedSerialLine {
   }
   bool isAlive() override { return open_ && alive; }
   void discardInput() override {
-    const uint32_t now = clock_.tick();
-    std::erase_if(pending_, [&](const Arrival& a) { return int32_t(a.at - now) <= 0; });
+    const uint64_t now = clock_.tickMicros();
+    std::erase_if(pending_, [&](const Arrival& a) { return a.atUs <= now; });
   }
   IoResult write(const uint8_t* data, int size, uint32_t waitMs) override {
     if (writeMode == WriteMode::CannotStart) return IoResult::Failed;
@@ -67,11 +72,13 @@ class ScriptedLine : public TimedSerialLine {
     }
     requests.emplace_back(reinterpret_cast<const char*>(data), size);
     requestTimes.push_back(clock_.tickMicros());
+    clock_.sleep(writeMs);
     if (!replies_.empty()) {
       const Reply r = replies_.front();
       replies_.pop_front();
-      if (!r.bytes.isEmpty()) pending_.push_back({clock_.tick() + r.delayMs, r.bytes});
-      if (!r.rest.isEmpty()) pending_.push_back({clock_.tick() + r.delayMs + r.gapMs, r.rest});
+      const uint64_t now = clock_.tickMicros();
+      if (!r.bytes.isEmpty()) pending_.push_back({now + 1000ULL * r.delayMs, r.bytes});
+      if (!r.rest.isEmpty()) pending_.push_back({now + 1000ULL * (r.delayMs + r.gapMs), r.rest});
     }
     return IoResult::Completed;
   }
@@ -81,9 +88,9 @@ class ScriptedLine : public TimedSerialLine {
 
  protected:
   int takeAvailable(uint8_t* buffer, int maxBytes) override {
-    const uint32_t now = clock_.tick();
+    const uint64_t now = clock_.tickMicros();
     int n = 0;
-    while (!pending_.empty() && int32_t(pending_.front().at - now) <= 0) {
+    while (!pending_.empty() && pending_.front().atUs <= now) {
       QByteArray& bytes = pending_.front().bytes;
       const int take = std::min<int>(maxBytes - n, bytes.size());
       std::copy_n(bytes.constData(), take, buffer + n);
@@ -95,12 +102,12 @@ class ScriptedLine : public TimedSerialLine {
     return n;
   }
   Wait waitReadable(uint32_t ms) override {
-    const uint32_t now = clock_.tick();
+    const uint64_t now = clock_.tickMicros();
     if (!pending_.empty()) {
-      const int32_t until = int32_t(pending_.front().at - now);
-      if (until <= 0) return Wait::Readable;
-      if (uint32_t(until) <= ms) {
-        clock_.sleep(uint32_t(until));
+      const uint64_t at = pending_.front().atUs;
+      if (at <= now) return Wait::Readable;
+      if (at - now <= 1000ULL * ms) {
+        clock_.sleepMicros(at - now);
         return Wait::Readable;
       }
     }
@@ -110,7 +117,7 @@ class ScriptedLine : public TimedSerialLine {
 
  private:
   struct Arrival {
-    uint32_t at;
+    uint64_t atUs;
     QByteArray bytes;
   };
   bool open_ = false;

@@ -86,7 +86,7 @@ class OnDialog {
 };
 
 struct Shown {
-  QString adr, port, send, sleep, receive, cto1, cto5, group, ok;
+  QString adr, port, send, sleep, receive, drain, cto1, cto5, group, ok;
   int speed = -2, parity = -2, stops = -2;
   bool stopsVisible = false, portVisible = false, timingVisible = false, timingEditable = true;
 };
@@ -101,6 +101,7 @@ Shown shownBy(const LinkSettingsDialog& d) {
   s.send = d.editSend()->text();
   s.sleep = d.editSleep()->text();
   s.receive = d.editReceive()->text();
+  s.drain = d.editDrain()->text();
   s.cto1 = d.readIntervalEdit()->text();
   s.cto5 = d.writeTotalConstantEdit()->text();
   s.group = d.linkGroup()->title();
@@ -110,7 +111,7 @@ Shown shownBy(const LinkSettingsDialog& d) {
   s.timingVisible = d.timingGroup()->isVisible();
   s.timingEditable = d.readIntervalEdit()->isEnabled();
   for (QLineEdit* e :
-       {d.editSend(), d.editSleep(), d.editReceive(), d.readTotalPerByteEdit(),
+       {d.editSend(), d.editSleep(), d.editReceive(), d.editDrain(), d.readTotalPerByteEdit(),
         d.readTotalConstantEdit(), d.writeTotalPerByteEdit(), d.writeTotalConstantEdit()})
     if (e->isEnabled()) s.timingEditable = false;
   return s;
@@ -119,8 +120,8 @@ Shown shownBy(const LinkSettingsDialog& d) {
 TEST_F(LinkDialogsTest, ProgramLinkDialogShowsMemIniAndStoresItOnOk) {
   const QString pty = QDir(dir_.path()).filePath("ttySIM");
   start(QStringLiteral("[connect]\r\nadr=12\r\nspeed=2\r\nparity=1\r\nstopbits=0\r\nport=%1\r\n"
-                       "send=40\r\nsleep=60\r\nreceive=45\r\ncto1=20\r\ncto2=0\r\ncto3=900\r\n"
-                       "cto4=100\r\ncto5=800\r\n")
+                       "send=40\r\nsleep=60\r\nreceive=45\r\ndrain=450\r\ncto1=20\r\ncto2=0\r\n"
+                       "cto3=900\r\ncto4=100\r\ncto5=800\r\n")
             .arg(pty)
             .toUtf8());
   const QByteArray before = memOnDisk();
@@ -141,6 +142,7 @@ TEST_F(LinkDialogsTest, ProgramLinkDialogShowsMemIniAndStoresItOnOk) {
   EXPECT_EQ(shown.send, "40");
   EXPECT_EQ(shown.sleep, "60");
   EXPECT_EQ(shown.receive, "45");
+  EXPECT_EQ(shown.drain, "450");
   EXPECT_EQ(shown.cto1, "20");
   EXPECT_EQ(shown.cto5, "800");
   EXPECT_EQ(shown.group, "Настройки связи программы");
@@ -185,6 +187,7 @@ TEST_F(LinkDialogsTest, ProgramLinkDialogDefaultsAndChangedValues) {
   EXPECT_EQ(shown.send, "50");
   EXPECT_EQ(shown.sleep, "70");
   EXPECT_EQ(shown.receive, "50");
+  EXPECT_EQ(shown.drain, "300");
   EXPECT_EQ(shown.cto1, "10");
   EXPECT_EQ(shown.cto5, "1000");
   const SettingsStore mem = fileStore();
@@ -195,7 +198,8 @@ TEST_F(LinkDialogsTest, ProgramLinkDialogDefaultsAndChangedValues) {
   EXPECT_EQ(mem.readString("connect", "cto1", "-"), "15");
   EXPECT_EQ(mem.readString("connect", "cto3", "-"), "1000");
   EXPECT_EQ(mem.readString("connect", "fast", "-"), "1");
-  EXPECT_EQ(mem.readString("connect", "echo", "-"), "-");  // unchanged, not written
+  EXPECT_EQ(mem.readString("connect", "echo", "-"), "-");   // unchanged, not written
+  EXPECT_EQ(mem.readString("connect", "drain", "-"), "-");  // shown only
 }
 
 TEST_F(LinkDialogsTest, RefusedEntriesCloseTheDialogAndStoreNothing) {
