@@ -76,6 +76,38 @@ TEST_F(PtyEndToEnd, CorruptedRepliesAreReportedInTheUsersWords) {
   EXPECT_TRUE(r.out.isEmpty());
 }
 
+// Through the real port, with a module that takes 20 ms to answer at 9600 baud and sends its
+// replies twice, 60 ms apart: the copy of the version's reply (768) is never printed as the
+// revision, and the copy of the block 68..76 never stands in params-save for the block 97..109
+// read next, in both timings. (In fast exchange identify is done before the copy of the
+// version comes; a copy that lands ahead of a reply of the same length is what RTU cannot
+// tell, and the soak measures.)
+TEST_F(PtyEndToEnd, RepeatedRepliesNeverAnswerTheNextRequest) {
+  SimProcess sim({"--revision", "7", "--turnaround", "20", "--twice-ms", "60"});
+  ASSERT_TRUE(sim.started());
+  for (int r = 68; r <= 76; ++r) sim.command(QStringLiteral("set %1 %2").arg(r).arg(1000 + r));
+  for (int r = 97; r <= 109; ++r) sim.command(QStringLiteral("set %1 %2").arg(r).arg(2000 + r));
+  for (const int fast : {0, 1}) {
+    SCOPED_TRACE(fast ? "fast" : "fixed pause");
+    SettingsStore mem("mem.ini");
+    mem.writeInteger("connect", "fast", fast);
+    ASSERT_TRUE(mem.flush());
+    if (!fast) {
+      EXPECT_EQ(sim.command("fault twice@768"),
+                "fault twice on every module reply to register 768");
+      const CliRun r = cli(sim, {"identify"});
+      EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+      EXPECT_EQ(r.out, "205.7");
+    }
+    sim.command("fault twice@68-76");
+    CliRun r = cli(sim, {"params-save", "set.txt"});
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(sim.command("fault clear"), "faults cleared");
+    r = cli(sim, {"params-diff", "set.txt"});
+    EXPECT_EQ(r.exit, 0) << r.out.toStdString();
+  }
+}
+
 TEST_F(PtyEndToEnd, AbsentPortFailsToOpen) {
   QString out, err;
   QTextStream o(&out), e(&err);

@@ -133,7 +133,7 @@ TEST_F(HostileRepliesTest, WhatComesWhileTheRequestIsSentIsDropped) {
   for (const bool fast : {false, true}) {
     SCOPED_TRACE(fast ? "fast" : "fixed pause");
     setFast(fast);
-    line.arriveLater(answer(18, 2), 5);  // a stale reply of the right length
+    line.arriveLater(answer(16, 2), 5);  // a stale reply of the right length
     EXPECT_TRUE(nextReadGetsItsOwn());
 
     mem.writeInteger("connect", "echo", 1);
