@@ -148,6 +148,23 @@ bool ModbusRtuClient::failed(QString& error, const QString& text) {
   return false;
 }
 
+ReplyReader::Result ModbusRtuClient::takeReply(const Transaction& t, SerialLine& line,
+                                               const LinkSettings::Timing& timing, bool fast,
+                                               const LineSettings& lineSettings) {
+  ReplyReader reader(line, clock_);
+  const ReplyReader::Request request{t.request, t.requestLength, settings_.adapterEcho()};
+  if (!fast) {
+    clock_.sleep(timing.sleep);
+    return reader.afterPause(request, t.reply, t.replyCapacity, timing.receive, t.replyLength);
+  }
+  // The request may still be leaving when write() returns: its line time counts too.
+  const uint32_t lineMs =
+      linetime::bytesMs(t.requestLength + rtu::fullReplyLength(t.request), lineSettings);
+  const uint32_t wait = t.probeWaitMs > 0 ? t.probeWaitMs : timing.sleep + timing.receive + lineMs;
+  return reader.fast(request, t.reply, t.replyCapacity, wait, settings_.timeouts().readInterval,
+                     linetime::frameGapMicros(lineSettings));
+}
+
 bool ModbusRtuClient::transact(const Transaction& t, QString& error, uint16_t& errorCode) {
   std::lock_guard lock(port_.mutex());
   const LinkSettings::Timing timing = settings_.timing();
@@ -185,22 +202,7 @@ bool ModbusRtuClient::transact(const Transaction& t, QString& error, uint16_t& e
       clock_.sleep(timing.sleep);
       return true;
     }
-    ReplyReader reader(line, clock_);
-    const ReplyReader::Request request{t.request, t.requestLength, settings_.adapterEcho()};
-    ReplyReader::Result reply;
-    if (fast) {
-      // The request may still be leaving when write() returns: its line time counts too.
-      const uint32_t lineMs =
-          linetime::bytesMs(t.requestLength + rtu::fullReplyLength(t.request), lineSettings);
-      const uint32_t wait =
-          t.probeWaitMs > 0 ? t.probeWaitMs : timing.sleep + timing.receive + lineMs;
-      reply =
-          reader.fast(request, t.reply, t.replyCapacity, wait, settings_.timeouts().readInterval,
-                      linetime::frameGapMicros(lineSettings));
-    } else {
-      clock_.sleep(timing.sleep);
-      reply = reader.afterPause(request, t.reply, t.replyCapacity, timing.receive, t.replyLength);
-    }
+    const ReplyReader::Result reply = takeReply(t, line, timing, fast, lineSettings);
     received = reply.received;
     quietAfter = reply.quietAfter;
     if (!reply.arrived) {

@@ -7,6 +7,7 @@
 #include "link/BusFrame.h"
 #include "link/Exchange.h"
 #include "link/LinkSettings.h"
+#include "link/ReplyReader.h"
 #include "link/RtuFrame.h"
 
 class Clock;
@@ -101,6 +102,10 @@ class ModbusRtuClient {
     uint32_t probeWaitMs = 0;  // a probe: fast, with this whole wait
   };
   bool transact(const Transaction& t, QString& error, uint16_t& errorCode);
+  // The reply to the request just sent, in the exchange's timing.
+  ReplyReader::Result takeReply(const Transaction& t, SerialLine& line,
+                                const LinkSettings::Timing& timing, bool fast,
+                                const LineSettings& lineSettings);
   // A read; a probe when `probeWaitMs` is not 0.
   bool readWithin(ReadExchange& x, uint32_t probeWaitMs);
   bool exchangeWrite(WriteExchange& x, const uint8_t* request, int length, uint16_t count);
