@@ -39,6 +39,7 @@ QString outcomeColour(TestRecord::Outcome outcome) {
     case TestRecord::Outcome::Failed:
       return QLatin1String(kFailureText);
     case TestRecord::Outcome::Aborted:
+    case TestRecord::Outcome::Interrupted:
       return QStringLiteral("#555555");
     case TestRecord::Outcome::BenchFault:
       return QStringLiteral("#b35900");

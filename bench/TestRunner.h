@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "bench/BenchContext.h"
 
@@ -42,7 +43,8 @@ class TestRunner {
   // "Стоп": the running step ends at its next look at the flag.
   static void stopTest(const BenchContext& ctx);
 
-  static QString finalMessage(bool fineWindowKept);
+  // The closing message of a passed run: the 24 V current's window, where a 24 V run measured it.
+  static QString finalMessage(bool measured24V, bool fineWindowKept);
 
  private:
   // A run that failed while the test still runs ends the test with the series' text.
@@ -51,8 +53,13 @@ class TestRunner {
   QStringList usedSettings() const;
   void beginAttempt();
   // The bench at rest, the settings saved, the unit read and recorded; the captions of the
-  // steps this run makes.
-  QStringList prepareRun();
+  // steps this run makes, or nothing when the run ended before its steps.
+  std::optional<QStringList> prepareRun();
+  // The unit's own values read (twice in agreement) and written ahead to disk before anything
+  // changes the unit; false when they could not be, the run then ended as the bench's fault.
+  bool keepUnitValues();
+  // An enabled step that passed without a measurement: a red row, the run ends.
+  bool failUnmeasured(int index);
   // Step `index` of the step table; its success.
   bool runStep(int index);
   // Every step passed: the bench reset, the unit put back as it came, the verdict.

@@ -6,10 +6,11 @@
 
 #include "bench/BenchKeys.h"
 #include "bench/BenchSession.h"
+#include "bench/PendingRun.h"
 #include "bench/TestProtocol.h"
 #include "bench/TestRunner.h"
+#include "core/InterruptGuard.h"
 #include "params/Identification.h"
-#include "tools/InterruptGuard.h"
 
 namespace {
 
@@ -21,13 +22,43 @@ QString verdict(const ResultGrid::Row& row) {
 
 }  // namespace
 
-int runCliTest(QTextStream& out, QTextStream& err, BenchSession& s, const QString& reportFile,
-               const QString& serial, const std::optional<QString>& operatorName) {
+namespace {
+
+// The port open and the module identified, as the poll cycle has it when the module comes on
+// line; false when the link failed (said on `err`).
+bool bringOnline(QTextStream& err, BenchSession& s) {
   if (!s.openPort() || !Identification(s.parameterContext()).identify()) {
     err << s.status.text(StatusLine::Link) << Qt::endl;
-    return 1;
+    return false;
   }
   s.flags.moduleOnline = true;
+  return true;
+}
+
+}  // namespace
+
+int restorePendingRun(QTextStream& out, QTextStream& err, BenchSession& s) {
+  if (!bringOnline(err, s)) return 1;
+  PendingRun pending(s.benchContext());
+  if (!pending.found()) {
+    out << QStringLiteral("Незавершённого испытания нет") << Qt::endl;
+    return 0;
+  }
+  s.bench.writeProtocol = &TestProtocol::write;
+  QString message;
+  const bool restored = pending.restore(&message);
+  (restored ? out : err) << message << Qt::endl;
+  return restored ? 0 : 1;
+}
+
+int runCliTest(QTextStream& out, QTextStream& err, BenchSession& s, const QString& reportFile,
+               const QString& serial, const std::optional<QString>& operatorName) {
+  if (!bringOnline(err, s)) return 1;
+  // A run left unfinished comes first: its unit may still hold test values.
+  if (const PendingRun pending(s.benchContext()); pending.found()) {
+    err << pending.refusal() << Qt::endl;
+    return 2;
+  }
 
   BenchState& state = s.bench;
   state.settings.load(s.tp);

@@ -12,7 +12,14 @@ class BenchSession;
 // to `reportFile` or, when empty, to reports/, its protocol (PDF) beside it; a file that could not
 // be written is said on standard error and leaves the exit as the run has it. The run is
 // recorded under `operatorName`, kept in tp.ini; without one, under the operator kept. Ctrl-C stops
-// the test as "Стоп" does, so the bench and the module are reset. Exit 0 when the test passed, 1
-// when it failed or was aborted (the closing text then on standard error).
+// the test as "Стоп" does, so the bench and the module are reset, and so do SIGTERM and SIGHUP.
+// Exit 0 when the test passed, 1 when it failed or was aborted (the closing text then on
+// standard error), 2 when a run left unfinished must be restored first (nothing is done).
+// tarvix-cli test --restore-pending: the values a run left unfinished saved go back into the
+// unit on the bench (which must be that run's unit: same address and firmware version), and the
+// run is recorded as ПРЕРВАН. Exit 0 when restored or when no run was left unfinished, 1 when
+// the unit could not be restored (the record stays for the next try).
+int restorePendingRun(QTextStream& out, QTextStream& err, BenchSession& session);
+
 int runCliTest(QTextStream& out, QTextStream& err, BenchSession& session, const QString& reportFile,
                const QString& serial, const std::optional<QString>& operatorName);

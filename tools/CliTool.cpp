@@ -54,6 +54,7 @@ QString CliTool::usage() {
       "       tarvix-cli [--port NAME] [--adr N] [--trace] push | pull | reset\n"
       "       tarvix-cli [--port NAME] [--adr N] [--trace] test [--report FILE] [--serial N]\n"
       "                  [--operator NAME]\n"
+      "       tarvix-cli [--port NAME] [--adr N] [--trace] test --restore-pending\n"
       "       tarvix-cli reports [--since YYYY-MM-DD] [--until YYYY-MM-DD] [--serial N]\n"
       "       tarvix-cli [--port NAME] [--trace] scan [--addresses A-B] [--speeds 9600,19200,...]\n"
       "NAME is a serial port, or HOST:PORT for a serial device server (RTU frames over TCP).\n"
@@ -74,7 +75,11 @@ QString CliTool::usage() {
       "\"step;state;verdict\" (verdict ok, fail or empty) per result row, the final message\n"
       "last; its report goes to FILE or reports/, its protocol (PDF) beside it under the same\n"
       "name. --operator names who tests (kept in tp.ini for the next runs). Exit 0 passed, 1\n"
-      "failed or aborted (Ctrl-C stops it as \"Стоп\" does).\n"
+      "failed or aborted (Ctrl-C, SIGTERM and SIGHUP stop it as \"Стоп\" does), 2 when a run\n"
+      "left unfinished (reports/unfinished-run.ini) must first be restored: nothing is done.\n"
+      "test --restore-pending writes the values such a run saved back into the unit on the\n"
+      "bench (it must be that run's unit) and records the run as ПРЕРВАН; exit 0 restored or\n"
+      "nothing to restore, 1 not restored.\n"
       "reports lists the runs in reports/ oldest first, one line\n"
       "\"date;time;serial;operator;outcome;file\" each (a damaged report: outcome ПОВРЕЖДЁН, why\n"
       "on standard error), then \"итого N: пройдено A, не пройдено B, прервано C, неисправность\n"
@@ -275,6 +280,8 @@ int CliTool::moduleCommand(const QString& name, const QStringList& args) {
 }
 
 int CliTool::productionTest(const QString&, const QStringList& args) {
+  if (args == QStringList{QStringLiteral("--restore-pending")})
+    return restorePendingRun(out_, err_, *session_);
   QString report, serial;
   std::optional<QString> operatorName;
   for (int i = 0; i < args.size(); i += 2) {

@@ -10,6 +10,7 @@
 #include "bench/BenchContext.h"
 #include "bench/BenchSession.h"
 #include "bench/TestRunner.h"
+#include "bench/UnitValuesIo.h"
 #include "core/SettingsStore.h"
 #include "support/SimSession.h"
 
@@ -64,6 +65,16 @@ struct BenchSim : SimSession<BenchSession> {
   }
 
   const BenchContext& ctx() { return core->benchContext(); }
+
+  // The unit's own values read and held as the start of a run holds them, for the overload
+  // step's operations run on their own.
+  bool keepOwnValues() {
+    QString why;
+    UnitKept& unit = core->bench.unit;
+    unit.own = UnitValuesIo(ctx()).readOwn(&why);
+    unit.recorded = unit.own.has_value();
+    return unit.recorded;
+  }
 
   // Online, the test tab's settings loaded, then the test as the worker runs it: again and
   // again while testRunning stays set, at most `turns` times.

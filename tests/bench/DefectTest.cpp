@@ -60,7 +60,7 @@ void expectFailure(const Case& c) {
   ASSERT_FALSE(commands.isEmpty());
   EXPECT_TRUE(commands.last().endsWith(" cmd 10")) << commands.last().toStdString();
   EXPECT_EQ(sim.unitValues(), own);
-  EXPECT_FALSE(sim.core->bench.overload.inModule);
+  EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
 }
 
 void defect(BenchSim& sim, const char* words) {
@@ -194,7 +194,7 @@ TEST(Defects, AFailedOverloadReleaseIsARedRow) {
       "Тест перегрузки-220В-вперед-прогон 1|Ошибка сброса команды перегрузки|1"));
   EXPECT_EQ(sim.boxes(), QStringList{"Ошибка: Ошибка при тесте перегрузки"});
   EXPECT_EQ(reportOutcome(sim), "НЕИСПРАВНОСТЬ СТЕНДА");
-  EXPECT_FALSE(sim.core->bench.overload.inModule);  // restored all the same
+  EXPECT_FALSE(sim.core->bench.unit.protectionChanged);  // restored all the same
 }
 
 // A module that stops answering while it holds the test values: the restore fails with a red
@@ -209,9 +209,11 @@ TEST(Defects, ARestoreThatFailsSaysSo) {
   ASSERT_FALSE(sim.boxes().isEmpty());
   EXPECT_TRUE(sim.rows().contains("|Ошибка восстановления напряжения мотора|1"));
   EXPECT_EQ(sim.boxes().last(),
-            "Ошибка: Ошибка при тесте перегрузки\nЗначения защиты модуля не восстановлены\n"
-            "Напряжение мотора модуля не восстановлено (до испытания 24V)");
-  EXPECT_TRUE(sim.core->bench.overload.inModule);
+            "Ошибка: Ошибка при тесте перегрузки\nЗначения защиты модуля не восстановлены "
+            "(собственные: времена 200 300 400, токи 600 700 800, попыток 3, напряжение мотора "
+            "24V)\nНапряжение мотора модуля не восстановлено (до испытания 24V)\nОни сохранены в "
+            "reports/unfinished-run.ini и будут восстановлены при следующем запуске испытания");
+  EXPECT_TRUE(sim.core->bench.unit.protectionChanged);
   EXPECT_EQ(reportOutcome(sim), "НЕ ПРОЙДЕН");
 }
 

@@ -6,12 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/InterruptGuard.h"
 #include "core/SettingsStore.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
 #include "support/CliFixture.h"
 #include "tools/CliTool.h"
-#include "tools/InterruptGuard.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ TEST_F(CliTest, APassedUnitPrintsItsRowsTheMessageAndExitsZero) {
   EXPECT_TRUE(
       text.contains("Тест перегрузки-220В-вперед-прогон 1;АВАРИЯ ПО ПРЕПЯТСТВИЮ - ТЕСТ "
                     "ОК;норма\r\n"));
-  EXPECT_FALSE(QDir(dir.filePath("reports")).exists());
+  // Nothing in reports/: the write-ahead record of the run went with the run.
+  EXPECT_TRUE(QDir(dir.filePath("reports")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(CliTest, AFailedUnitExitsOneWithTheClosingTextOnStandardError) {
