@@ -87,6 +87,94 @@ TEST_F(CliTest, CtrlCStopsTheTestAsStopDoes) {
   EXPECT_EQ(bus.d8r4().outputs(), 0);
 }
 
+// SIGTERM (a stopped service, a shut-down PC) and SIGHUP (a closed terminal) while the unit holds
+// the overload step's test values: the run ends as "Стоп" ends it, the unit gets its own values
+// back and the run is recorded.
+TEST_F(CliTest, TerminationSignalsStopTheTestAndRestoreTheUnit) {
+#ifdef _WIN32
+  const int endings[] = {0};  // the console's close event tells the guard as Ctrl-C does
+#else
+  const int endings[] = {SIGTERM, SIGHUP};
+#endif
+  for (int ending : endings) {
+    SCOPED_TRACE(ending);
+    std::vector<uint16_t> own;
+    for (uint16_t r = 97; r <= 119; ++r) own.push_back(bus.module().get(r));
+    bool sent = false;
+    bus.module().setWriteHook([&](uint16_t first, uint16_t) {
+      if (first != 117 || bus.module().get(117) != 0 || sent) return;  // test values in place
+      sent = true;
+#ifdef _WIN32
+      InterruptGuard::interrupt();
+#else
+      raise(ending);
+#endif
+    });
+    EXPECT_EQ(run({"test"}), 1);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(err, "Прервано пользователем\n");
+    std::vector<uint16_t> after;
+    for (uint16_t r = 97; r <= 119; ++r) after.push_back(bus.module().get(r));
+    EXPECT_EQ(after, own);
+    EXPECT_FALSE(QFile::exists(dir.filePath("reports/unfinished-run.ini")));
+    const QStringList reports =
+        QDir(dir.filePath("reports")).entryList({"*.csv"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(reports.isEmpty());
+    QFile report(dir.filePath("reports/" + reports.last()));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(report.readAll()).contains("Итог;ПРЕРВАН ОПЕРАТОРОМ\r\n"));
+    QFile::remove(report.fileName());
+  }
+}
+
+// A run that never ended (the process killed while the unit held test values): no test runs
+// until the unit has its own values back; --restore-pending puts them back and records the run.
+TEST_F(CliTest, ARunLeftUnfinishedIsRestoredBeforeAnyOther) {
+  std::vector<uint16_t> own;
+  for (uint16_t r = 97; r <= 119; ++r) own.push_back(bus.module().get(r));
+  bool killed = false;
+  bus.module().setWriteHook([&](uint16_t first, uint16_t) {
+    // What a kill leaves: the run stops dead with the test values in the unit.
+    if (first == 117 && bus.module().get(117) == 0) {
+      killed = true;
+      bus.setModulePlugged(false);
+    }
+  });
+  run({"test", "--serial", "K-9"});
+  ASSERT_TRUE(killed);
+  bus.module().setWriteHook({});
+  bus.setModulePlugged(true);
+  // The killed run could still restore on its way out here; the file and the values a kill
+  // leaves are put back as they were.
+  {
+    SettingsStore wal(dir.filePath("reports/unfinished-run.ini"));
+    ASSERT_EQ(wal.readString("run", "serial", {}), "K-9");
+  }
+  bus.module().set(97, 4000);
+  bus.module().set(117, 0);
+  for (const QString& f : QDir(dir.filePath("reports")).entryList({"*.csv", "*.pdf"}))
+    QFile::remove(dir.filePath("reports/" + f));
+
+  EXPECT_EQ(run({"test"}), 2);
+  EXPECT_TRUE(
+      err.startsWith("Испытание не начато: не завершено испытание модуля (№ K-9, адрес "
+                     "100, ПО 205"))
+      << err.toStdString();
+  EXPECT_EQ(bus.module().get(97), 4000);  // nothing done
+
+  EXPECT_EQ(run({"test", "--restore-pending"}), 0) << err.toStdString();
+  EXPECT_TRUE(out.startsWith("Испытание прервано: программа завершилась во время испытания."));
+  std::vector<uint16_t> after;
+  for (uint16_t r = 97; r <= 119; ++r) after.push_back(bus.module().get(r));
+  EXPECT_EQ(after, own);
+  EXPECT_EQ(QDir(dir.filePath("reports")).entryList({"K-9_*.csv"}).size(), 1);
+
+  EXPECT_EQ(run({"test", "--restore-pending"}), 0);
+  EXPECT_EQ(out, "Незавершённого испытания нет\n");
+  EXPECT_EQ(run({"reports"}), 0);
+  EXPECT_TRUE(out.contains(";K-9;;ПРЕРВАН;")) << out.toStdString();
+}
+
 // --operator goes into the report and the protocol beside it, and is kept in tp.ini for the
 // runs without it.
 TEST_F(CliTest, TheOperatorIsRecordedAndKeptAndTheProtocolLiesBesideTheReport) {
