@@ -77,13 +77,13 @@ TEST_F(TableTransferTest, ChangedCellsAreSentAndBecomeWhatTheModuleHolds) {
   tables().setCellText(ParameterTables::Timers, 0, "260");
   EXPECT_TRUE(io().writeMainTableBlocks());
   EXPECT_EQ(writes, (std::vector<Write>{{70, 65535}, {timers.start, 260}}));
-  // Unchanged since the write: only -1 goes again, as it never equals an unsigned register.
+  // The cells show what the module reads back: -1 as the register holds it.
+  EXPECT_EQ(tables().cellText(ParameterTables::Inps, 2), "65535");
+  EXPECT_EQ(tables().bufferValue(ParameterTables::Inps, 2), 65535);
   writes.clear();
   EXPECT_TRUE(io().writeMainTableBlocks());
-  EXPECT_EQ(writes, (std::vector<Write>{{70, 65535}}));
+  EXPECT_TRUE(writes.empty());
   // Back to the value read before the write: the module holds 260, so it is sent.
-  writes.clear();
-  tables().setCellText(ParameterTables::Inps, 2, "65535");
   tables().setCellText(ParameterTables::Timers, 0, QString::number(old));
   EXPECT_TRUE(io().writeMainTableBlocks());
   EXPECT_EQ(writes, (std::vector<Write>{{timers.start, old}}));
