@@ -9,19 +9,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <cstdio>
 #include <vector>
 
 #include "core/Clock.h"
 #include "core/Prompter.h"
 #include "core/SettingsStore.h"
+#include "params/Identification.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterSession.h"
 #include "params/TableTransfer.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
-#include "tools/CliTool.h"
 
 namespace {
 
@@ -130,45 +129,48 @@ bool mainTabWrite(bool fast, bool everyValue, uint32_t turnaroundMs, int baud, F
   return ok;
 }
 
-// tarvix-cli params-load of a file in which every value differs from the module's.
+// Bumps every value of the file's tables and flips both output-logic choices.
+bool changeEveryValue(const QString& path) {
+  SettingsStore file(path);
+  for (const QString& section : file.sectionNames()) {
+    if (!section.startsWith(QLatin1String("main_"))) continue;
+    const int rows = int(file.readSectionValues(section).size());
+    for (int row = 1; row <= rows; ++row) {
+      const QString key = QStringLiteral("n%1").arg(row);
+      file.writeInteger(section, key, (file.readInteger(section, key, 0) + 1) % 1000);
+    }
+  }
+  file.writeInteger("do_settings", "alarm", file.readInteger("do_settings", "alarm", 0) ? 0 : 1);
+  file.writeInteger("do_settings", "power", file.readInteger("do_settings", "power", 0) ? 0 : 1);
+  return file.flush();
+}
+
+// tarvix-cli params-load of a file in which every value differs from the module's, step for
+// step as the command runs it: identification, a whole read of the main tab, the file, the
+// writes of what differs (with their read-backs).
 bool paramsLoad(bool fast, uint32_t turnaroundMs, int baud, Figures* out) {
   QTemporaryDir dir;
   writeMem(dir.path(), fast);
-  const QString previous = QDir::currentPath();
-  QDir::setCurrent(dir.path());
   VirtualClock clock;
   SimBus bus;
-  TimedLine line(bus, clock);
+  QuietPrompter prompter;
+  auto owned = std::make_unique<TimedLine>(bus, clock);
+  TimedLine& line = *owned;
   line.setEmulatedBaud(baud);
   line.setTurnaroundMs(turnaroundMs);
-  QString text;
-  QTextStream stream(&text);
-  const QStringList link = {"--port", "COM1", "--adr", "100"};
-  bool ok =
-      CliTool(stream, stream, &line, &clock).run(link + QStringList{"params-save", "f.txt"}) ==
-      CliTool::Ok;
-  {
-    SettingsStore file(dir.filePath("f.txt"));
-    for (const QString& section : file.sectionNames()) {
-      if (!section.startsWith(QLatin1String("main_"))) continue;
-      const int rows = int(file.readSectionValues(section).size());
-      for (int row = 1; row <= rows; ++row) {
-        const QString key = QStringLiteral("n%1").arg(row);
-        file.writeInteger(section, key, (file.readInteger(section, key, 0) + 1) % 1000);
-      }
-    }
-    file.writeInteger("do_settings", "alarm", file.readInteger("do_settings", "alarm", 0) ? 0 : 1);
-    file.writeInteger("do_settings", "power", file.readInteger("do_settings", "power", 0) ? 0 : 1);
-    ok = ok && file.flush();
-  }
+  ParameterSession core(dir.path(), prompter, std::move(owned), clock);
+  const ParameterContext& ctx = core.parameterContext();
+  const QString file = dir.filePath("f.txt");
+  if (!core.openPort() || !Identification(ctx).identify() || !saveParameterFile(ctx, file) ||
+      !changeEveryValue(file))
+    return false;
   line.requests.clear();
   const uint64_t start = clock.tickMicros();
-  ok = ok &&
-       CliTool(stream, stream, &line, &clock).run(link + QStringList{"params-load", "f.txt"}) ==
-           CliTool::Ok;
+  TableTransfer transfer(ctx);
+  core.flags.moduleOnline = true;
+  const bool ok = Identification(ctx).identify() && transfer.readWholeMainTables() &&
+                  loadParameterFile(ctx, file) && transfer.writeMainTableBlocks();
   *out = figures(line.requests, start, clock.tickMicros());
-  QDir::setCurrent(previous);
-  if (!ok) std::fprintf(stderr, "%s", qPrintable(text));
   return ok;
 }
 
