@@ -28,6 +28,7 @@ class RequestFlags : public QObject {
     InputMap,
     CompareWithFile,   // "Сравнить с файлом..."
     WriteDifferences,  // "Записать отличия"
+    SaveParameterFile,  // "Сохранить параметры в файл": the module read afresh, then the file
     ModuleRequestCount
   };
   std::atomic_bool module[ModuleRequestCount] = {};

@@ -3,6 +3,7 @@
 #include "params/Identification.h"
 #include "params/MotorVoltage.h"
 #include "params/ParameterComparison.h"
+#include "params/ParameterFile.h"
 #include "params/StatusReader.h"
 #include "params/TableTransfer.h"
 
@@ -21,4 +22,5 @@ void ParameterSession::registerSteps() {
   c.setOperation(R::MotorVoltage, [p] { return MotorVoltage(p).changeMotorVoltage(); });
   c.setOperation(R::CompareWithFile, [p] { return ParameterComparison(p).serveComparison(); });
   c.setOperation(R::WriteDifferences, [p] { return ParameterComparison(p).serveWrite(); });
+  c.setOperation(R::SaveParameterFile, [p] { return serveParameterFileSave(p); });
 }
