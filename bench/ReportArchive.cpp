@@ -5,17 +5,24 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <climits>
+#include <optional>
 
+#include "bench/TestReport.h"
 #include "core/Cp1251.h"
 
 namespace {
 
 // The head of a report: the title, then one "name;value" line each up to the first empty line.
-// Reports are a few kilobytes; a head never needs more records than this.
 constexpr int kHeadRecords = 40;
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-// A head is under a kilobyte unless its serial number or message is long.
-constexpr qint64 kHeadBytes = 2048;
+// What is read of a report, whatever its size: its first bytes (the head and the heads of the
+// tables after it; a head is under a kilobyte unless its serial number or message is long) and
+// its last ones (the end line). A long run's report is a few megabytes, and none is read whole.
+constexpr qint64 kHeadBytes = 64 * 1024;
+constexpr qint64 kTailBytes = 4 * 1024;
+// From this version of the format on a report ends with its end line.
+constexpr int kEndLineFormat = 2;
 
 bool isBlank(const QStringList& record) { return record.size() == 1 && record[0].isEmpty(); }
 
@@ -40,6 +47,49 @@ QDateTime timeOfFile(const QString& path) {
       m.hasMatch() ? QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
                    : QDateTime();
   return named.isValid() ? named : QFileInfo(path).lastModified();
+}
+
+// The records of a table's head line ("Шаг;Состояние;Вердикт").
+QStringList headFields(const char* head) { return QString::fromUtf8(head).split(';'); }
+
+// The parts of a report that tell whether it is whole: its records from the start, and those of
+// its end (the same when the file was read whole).
+struct Excerpt {
+  QVector<QStringList> start, end;
+  bool whole = false;
+};
+
+// The first and the last bytes of an open report, each cut to whole lines.
+std::optional<Excerpt> readExcerpt(QFile& file) {
+  const qint64 size = file.size();
+  QByteArray first = file.read(kHeadBytes);
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  Excerpt e;
+  e.whole = first.size() >= size;
+  if (e.whole) {
+    e.start = ReportArchive::parseCsv(decode(first), INT_MAX);
+    e.end = e.start;
+    return e;
+  }
+  e.start = ReportArchive::parseCsv(decode(first.left(first.lastIndexOf('\n') + 1)), INT_MAX);
+  if (!file.seek(std::max<qint64>(size - kTailBytes, first.size()))) return std::nullopt;
+  QByteArray last = file.read(kTailBytes);
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  last.remove(0, last.indexOf('\n') + 1);  // the line the bytes begin in is not whole
+  e.end = ReportArchive::parseCsv(decode(last), INT_MAX);
+  return e;
+}
+
+bool holds(const QVector<QStringList>& records, const QStringList& wanted) {
+  return std::find(records.begin(), records.end(), wanted) != records.end();
+}
+
+// The last record that is not blank starts with the end line (a spreadsheet may add empty
+// fields after it).
+bool endsWithEndLine(const QVector<QStringList>& records) {
+  for (auto r = records.rbegin(); r != records.rend(); ++r)
+    if (!isBlank(*r)) return r->value(0) == QString::fromUtf8(TestReport::kEndLine);
+  return false;
 }
 
 }  // namespace
@@ -93,37 +143,30 @@ QVector<QStringList> parseCsv(QStringView text, int maxRecords) {
 ArchivedRun readFile(const QString& path) {
   ArchivedRun run;
   run.file = path;
-  QFile file(path);
   const auto damaged = [&](const QString& why) {
     run.damage = why;
     run.outcome.reset();
     if (!run.started.isValid()) run.started = timeOfFile(path);
     return run;
   };
+  // Only a regular file is opened: a FIFO would hold the reader until someone writes to it, a
+  // device would never end.
+  if (!QFileInfo(path).isFile()) return damaged(QStringLiteral("не обычный файл"));
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return damaged(QStringLiteral("не читается: ") + file.errorString());
-  // The head is all the history needs: the first lines of the file, up to the last whole line
-  // read; the whole file when the head does not end among them.
-  QByteArray bytes = file.read(kHeadBytes);
-  if (file.error() != QFileDevice::NoError)
-    return damaged(QStringLiteral("не читается: ") + file.errorString());
-  QVector<QStringList> head;
-  if (!file.atEnd()) {
-    head = parseCsv(decode(bytes.left(bytes.lastIndexOf('\n') + 1)), kHeadRecords);
-    if (!headEnds(head)) {
-      bytes += file.readAll();
-      head.clear();
-    }
-  }
-  if (head.isEmpty()) {
-    const QString text = decode(bytes);
-    if (text.trimmed().isEmpty()) return damaged(QStringLiteral("файл пуст"));
-    head = parseCsv(text, kHeadRecords);
-  }
-  if (head.first().value(0) != QStringLiteral("Протокол испытания модуля"))
+  const std::optional<Excerpt> excerpt = readExcerpt(file);
+  if (!excerpt) return damaged(QStringLiteral("не читается: ") + file.errorString());
+  const QVector<QStringList>& records = excerpt->start;
+  if (std::all_of(records.begin(), records.end(),
+                  [](const QStringList& r) { return r.join(QString()).trimmed().isEmpty(); }))
+    return damaged(QStringLiteral("файл пуст"));
+  if (records.first().value(0) != QStringLiteral("Протокол испытания модуля"))
     return damaged(QStringLiteral("не протокол испытания"));
+  const QVector<QStringList> head = records.mid(0, kHeadRecords);
   QString started, outcome;
   bool hasOutcome = false;
+  int format = 1;
   for (int r = 1; r < head.size() && !isBlank(head[r]); ++r) {
     const QString name = head[r].value(0);
     const QString value = head[r].value(1);
@@ -133,6 +176,8 @@ ArchivedRun readFile(const QString& path) {
       run.operatorName = value;
     else if (name == QStringLiteral("Начало"))
       started = value;
+    else if (name == QStringLiteral("Версия формата"))
+      format = value.toInt();
     else if (name == QStringLiteral("Итог")) {
       outcome = value;
       hasOutcome = true;
@@ -145,14 +190,27 @@ ArchivedRun readFile(const QString& path) {
   if (!hasOutcome) return damaged(QStringLiteral("нет итога"));
   run.outcome = TestRecord::outcomeFromText(outcome);
   if (!run.outcome) return damaged(QStringLiteral("неизвестный итог «%1»").arg(outcome));
+  if (!headEnds(head)) return damaged(QStringLiteral("заголовок не закончен"));
+  // Whole: the rows are there, and so is what the writer wrote last (the end line; the
+  // measurements' table in the reports written before it). A report of the old form larger
+  // than what is read, with that table in between, cannot be told whole.
+  if (!holds(records, headFields(TestReport::kRowsHead)))
+    return damaged(QStringLiteral("нет строк результатов"));
+  const bool complete = format >= kEndLineFormat
+                            ? endsWithEndLine(excerpt->end)
+                            : holds(records, headFields(TestReport::kMeasurementsHead)) ||
+                                  holds(excerpt->end, headFields(TestReport::kMeasurementsHead));
+  if (!complete) return damaged(QStringLiteral("протокол оборван: нет его конца"));
   return run;
 }
 
 QVector<ArchivedRun> read(const QString& folder) {
   const QDir dir(folder);
   QVector<ArchivedRun> runs;
-  for (const QString& name :
-       dir.entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden, QDir::Name))
+  // Whatever bears a report's name is listed: what is not a regular file, as damaged.
+  for (const QString& name : dir.entryList(
+           {QStringLiteral("*.csv")},
+           QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
     runs << readFile(dir.filePath(name));
   std::stable_sort(runs.begin(), runs.end(), [](const ArchivedRun& a, const ArchivedRun& b) {
     return a.started < b.started;

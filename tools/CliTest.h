@@ -10,9 +10,11 @@ class BenchSession;
 // mem.ini and tp.ini from the working directory. Each result row is printed as it is completed
 // ("title;state;verdict", verdict ok, fail or empty), the final message last; the report goes
 // to `reportFile` or, when empty, to reports/, its protocol (PDF) beside it; a file that could not
-// be written is said on standard error and leaves the exit as the run has it. The run is
-// recorded under `operatorName`, kept in tp.ini; without one, under the operator kept. Ctrl-C stops
-// the test as "Стоп" does, so the bench and the module are reset. Exit 0 when the test passed, 1
-// when it failed or was aborted (the closing text then on standard error).
+// be written is said on standard error. The run is recorded under `operatorName`, kept in tp.ini;
+// without one, under the operator kept. Ctrl-C stops the test as "Стоп" does, so the bench and the
+// module are reset. Exit 0 when the test passed, 1 when it failed or was aborted (the closing text
+// then on standard error), 4 when its report (CSV) could not be written, whatever the outcome.
+// Refused before the port opens, with exit 2 and why on standard error: bench settings the run
+// cannot take (BenchSettingsCheck), and a `reportFile` that, or whose PDF, is already there.
 int runCliTest(QTextStream& out, QTextStream& err, BenchSession& session, const QString& reportFile,
                const QString& serial, const std::optional<QString>& operatorName);
