@@ -18,7 +18,7 @@ QString SessionJournal::noteFailure(const QString& error) {
   if (failureReported_) return QString();
   failureReported_ = true;
   return QStringLiteral(
-             "Журнал сеанса %1 не записывается (%2). Работа продолжается; следующие "
+             "Файл журнала %1 не записывается (%2). Работа продолжается; следующие "
              "записи журнала могут быть потеряны.")
       .arg(QDir::toNativeSeparators(path_), error);
 }
