@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <climits>
 #include <optional>
 
 #include "bench/TestReport.h"
@@ -24,7 +23,10 @@ constexpr qint64 kTailBytes = 4 * 1024;
 // From this version of the format on a report ends with its end line.
 constexpr int kEndLineFormat = 2;
 
-bool isBlank(const QStringList& record) { return record.size() == 1 && record[0].isEmpty(); }
+// An empty line; a spreadsheet program writes it as empty fields (";;").
+bool isBlank(const QStringList& record) {
+  return std::all_of(record.begin(), record.end(), [](const QString& f) { return f.isEmpty(); });
+}
 
 // The head ended at an empty line (not merely where the bytes read did).
 bool headEnds(const QVector<QStringList>& records) {
@@ -49,47 +51,62 @@ QDateTime timeOfFile(const QString& path) {
   return named.isValid() ? named : QFileInfo(path).lastModified();
 }
 
-// The records of a table's head line ("Шаг;Состояние;Вердикт").
-QStringList headFields(const char* head) { return QString::fromUtf8(head).split(';'); }
-
-// The parts of a report that tell whether it is whole: its records from the start, and those of
-// its end (the same when the file was read whole).
+// The bytes of a report that tell whether it is whole: its first ones, up to the last whole line
+// read (the head and the heads of the tables), and its last ones.
 struct Excerpt {
-  QVector<QStringList> start, end;
-  bool whole = false;
+  QByteArray first, last;
 };
 
-// The first and the last bytes of an open report, each cut to whole lines.
 std::optional<Excerpt> readExcerpt(QFile& file) {
   const qint64 size = file.size();
-  QByteArray first = file.read(kHeadBytes);
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
   Excerpt e;
-  e.whole = first.size() >= size;
-  if (e.whole) {
-    e.start = ReportArchive::parseCsv(decode(first), INT_MAX);
-    e.end = e.start;
-    return e;
-  }
-  e.start = ReportArchive::parseCsv(decode(first.left(first.lastIndexOf('\n') + 1)), INT_MAX);
-  if (!file.seek(std::max<qint64>(size - kTailBytes, first.size()))) return std::nullopt;
-  QByteArray last = file.read(kTailBytes);
+  e.first = file.read(kHeadBytes);
   if (file.error() != QFileDevice::NoError) return std::nullopt;
-  last.remove(0, last.indexOf('\n') + 1);  // the line the bytes begin in is not whole
-  e.end = ReportArchive::parseCsv(decode(last), INT_MAX);
+  if (e.first.size() >= size) {  // read whole
+    e.last = e.first.right(kTailBytes);
+  } else {
+    e.first.truncate(e.first.lastIndexOf('\n') + 1);
+    if (!file.seek(std::max<qint64>(size - kTailBytes, e.first.size()))) return std::nullopt;
+    e.last = file.read(kTailBytes);
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+  }
   return e;
 }
 
-bool holds(const QVector<QStringList>& records, const QStringList& wanted) {
-  return std::find(records.begin(), records.end(), wanted) != records.end();
+// The head's records: from its first bytes, or from all that was read when it is longer.
+QVector<QStringList> headRecords(const QByteArray& first) {
+  constexpr qsizetype kUsualHead = 4096;
+  if (first.size() > kUsualHead) {
+    const QByteArray start = first.left(first.lastIndexOf('\n', kUsualHead) + 1);
+    QVector<QStringList> head = ReportArchive::parseCsv(decode(start), kHeadRecords);
+    if (headEnds(head)) return head;
+  }
+  return ReportArchive::parseCsv(decode(first), kHeadRecords);
 }
 
-// The last record that is not blank starts with the end line (a spreadsheet may add empty
-// fields after it).
-bool endsWithEndLine(const QVector<QStringList>& records) {
-  for (auto r = records.rbegin(); r != records.rend(); ++r)
-    if (!isBlank(*r)) return r->value(0) == QString::fromUtf8(TestReport::kEndLine);
+// `bytes` hold `line` as a line of its own, in UTF-8 or in Windows-1251: found without decoding
+// them all (the tables' heads are plain text, never quoted).
+bool holdsLine(const QByteArray& bytes, const char* line) {
+  const QString text = QString::fromUtf8(line);
+  for (const QByteArray& encoded : {text.toUtf8(), cp1251::encode(text)}) {
+    const QByteArray needle = '\n' + encoded;
+    for (qsizetype at = bytes.indexOf(needle); at >= 0; at = bytes.indexOf(needle, at + 1)) {
+      qsizetype after = at + needle.size();
+      while (after < bytes.size() && bytes[after] == ';') ++after;  // empty fields after it
+      if (after == bytes.size() || bytes[after] == '\r' || bytes[after] == '\n') return true;
+    }
+  }
   return false;
+}
+
+// The last line that is not blank is the end line (a spreadsheet may add empty fields after
+// it). Read as bytes: the last bytes may begin inside a quoted field that holds line breaks.
+bool endsWithEndLine(const QByteArray& last) {
+  QByteArray line = last.trimmed();
+  line = line.mid(line.lastIndexOf('\n') + 1).trimmed();
+  while (line.endsWith(';')) line.chop(1);
+  const QString end = QString::fromUtf8(TestReport::kEndLine);
+  return line == end.toUtf8() || line == cp1251::encode(end);
 }
 
 }  // namespace
@@ -157,13 +174,12 @@ ArchivedRun readFile(const QString& path) {
     return damaged(QStringLiteral("не читается: ") + file.errorString());
   const std::optional<Excerpt> excerpt = readExcerpt(file);
   if (!excerpt) return damaged(QStringLiteral("не читается: ") + file.errorString());
-  const QVector<QStringList>& records = excerpt->start;
-  if (std::all_of(records.begin(), records.end(),
+  const QVector<QStringList> head = headRecords(excerpt->first);
+  if (std::all_of(head.begin(), head.end(),
                   [](const QStringList& r) { return r.join(QString()).trimmed().isEmpty(); }))
     return damaged(QStringLiteral("файл пуст"));
-  if (records.first().value(0) != QStringLiteral("Протокол испытания модуля"))
+  if (head.first().value(0) != QStringLiteral("Протокол испытания модуля"))
     return damaged(QStringLiteral("не протокол испытания"));
-  const QVector<QStringList> head = records.mid(0, kHeadRecords);
   QString started, outcome;
   bool hasOutcome = false;
   int format = 1;
@@ -194,12 +210,12 @@ ArchivedRun readFile(const QString& path) {
   // Whole: the rows are there, and so is what the writer wrote last (the end line; the
   // measurements' table in the reports written before it). A report of the old form larger
   // than what is read, with that table in between, cannot be told whole.
-  if (!holds(records, headFields(TestReport::kRowsHead)))
+  if (!holdsLine(excerpt->first, TestReport::kRowsHead))
     return damaged(QStringLiteral("нет строк результатов"));
   const bool complete = format >= kEndLineFormat
-                            ? endsWithEndLine(excerpt->end)
-                            : holds(records, headFields(TestReport::kMeasurementsHead)) ||
-                                  holds(excerpt->end, headFields(TestReport::kMeasurementsHead));
+                            ? endsWithEndLine(excerpt->last)
+                            : holdsLine(excerpt->first, TestReport::kMeasurementsHead) ||
+                                  holdsLine(excerpt->last, TestReport::kMeasurementsHead);
   if (!complete) return damaged(QStringLiteral("протокол оборван: нет его конца"));
   return run;
 }

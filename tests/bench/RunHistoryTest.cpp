@@ -17,6 +17,7 @@
 #include "bench/BenchKeys.h"
 #include "bench/ReportArchive.h"
 #include "bench/RunHistory.h"
+#include "core/Cp1251.h"
 #include "support/FileSizeLimit.h"
 
 namespace {
@@ -82,6 +83,9 @@ TEST(ReportArchive, DamagedRecordsAreListedWithWhyAndLeftAlone) {
   QByteArray oldForm = report;
   oldForm.replace("Версия формата;2\r\n", "").replace("\r\nКонец протокола\r\n", "");
   const QByteArray oldCut = oldForm.left(oldForm.indexOf("Шаг;Величина"));
+  // Saved again by a spreadsheet program on Windows: its code page, empty fields added.
+  const QByteArray resaved =
+      cp1251::encode(QString::fromUtf8(report.mid(3)).replace("\r\n", ";;\r\n"));
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -121,6 +125,7 @@ TEST(ReportArchive, DamagedRecordsAreListedWithWhyAndLeftAlone) {
        "OK-1",
        {2024, 5, 17}},
       {"old-form_2024-06-01_08-00-09.csv", oldForm, "", "OK-1", {2024, 5, 17}},
+      {"resaved_2024-06-01_08-00-11.csv", resaved, "", "OK-1", {2024, 5, 17}},
       {"old-cut_2024-06-01_08-00-10.csv",
        oldCut,
        "протокол оборван: нет его конца",
@@ -130,7 +135,7 @@ TEST(ReportArchive, DamagedRecordsAreListedWithWhyAndLeftAlone) {
   for (const Case& c : cases) ASSERT_TRUE(writeBytes(QDir(folder).filePath(c.name), c.bytes));
 
   const QVector<ArchivedRun> runs = ReportArchive::read(folder);
-  ASSERT_EQ(runs.size(), 13);  // the good one too
+  ASSERT_EQ(runs.size(), 14);  // the good one too
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto it = std::find_if(runs.begin(), runs.end(), [&](const ArchivedRun& r) {
