@@ -1,7 +1,6 @@
 #include "bench/BenchSettingsCheck.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 
 #include "bench/BenchKeys.h"
 #include "bench/CurrentWindows.h"
