@@ -84,7 +84,8 @@ QStringList concludeRun(const BenchContext& ctx, TestRecord::Outcome outcome,
   ctx.state.grid.endRun(
       (QStringList{QStringLiteral("Испытание завершено: ") + TestRecord::outcomeText(run.outcome)} +
        run.unsaved)
-          .join(QStringLiteral(". ")));
+          .join(QStringLiteral(". ")),
+      !run.unsaved.isEmpty());
   QStringList files = run.unsaved;
   if (!saved.isEmpty())
     files.prepend(QStringLiteral("Протокол: ") + saved.join(QStringLiteral(", ")));

@@ -5,6 +5,7 @@
 #include "bench/BenchBus.h"
 #include "bench/BenchControl.h"
 #include "bench/BenchKeys.h"
+#include "bench/BenchSettingsCheck.h"
 #include "bench/DiscreteTest.h"
 #include "bench/MotorRun.h"
 #include "bench/MotorTypeKeeper.h"
@@ -62,11 +63,17 @@ QString TestRunner::finalMessage(bool measured24V, bool fineWindowKept) {
 }
 
 bool TestRunner::startTest(const BenchContext& ctx, const QString& serial,
-                           const QString& operatorName) {
+                           const QString& operatorName, QString* refusal) {
   LinkFlags& flags = ctx.link().flags;
   if (flags.testRunning) return false;
   ctx.state.plotFinalRun = false;
   if (!flags.moduleOnline) return false;
+  // Settings the bench cannot run with are the bench's fault, not the unit's: no run, no record.
+  if (const QString refused = BenchSettingsCheck(ctx).refusal(); !refused.isEmpty()) {
+    ctx.link().journal.append(QString(refused).replace('\n', QStringLiteral("; ")));
+    if (refusal) *refusal = refused;
+    return false;
+  }
   ctx.state.record.setNextSerial(serial.trimmed());
   ctx.state.record.setNextOperator(operatorName.trimmed());
   // Flushed with the test settings at the start of the run.

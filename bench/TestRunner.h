@@ -37,9 +37,10 @@ class TestRunner {
   // "Старт": with the module online a run is asked for (recorded under `serial` and
   // `operatorName`, who is kept in tp.ini for the runs to come) and the test plot emptied;
   // false when nothing starts. The final-test plot flag is cleared either way unless a run is
-  // already going.
-  static bool startTest(const BenchContext& ctx, const QString& serial,
-                        const QString& operatorName);
+  // already going. Bench settings the run cannot take refuse it (BenchSettingsCheck): false,
+  // with the message in `refusal`, and nothing else changes.
+  static bool startTest(const BenchContext& ctx, const QString& serial, const QString& operatorName,
+                        QString* refusal = nullptr);
   // "Стоп": the running step ends at its next look at the flag.
   static void stopTest(const BenchContext& ctx);
 

@@ -7,10 +7,12 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/PasswordDialog.h"
 #include "app/ui/UiStallProbe.h"
+#include "core/FileSizeSignal.h"
 #include "core/ui/MessageBoxes.h"
 #include "core/ui/RussianInterface.h"
 
 int main(int argc, char* argv[]) {
+  keepRunningPastFileSizeLimit();
   QApplication app(argc, argv);
   installRussianInterface(app);
   UiStallProbe probe;

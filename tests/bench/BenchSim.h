@@ -87,7 +87,8 @@ struct BenchSim : SimSession<BenchSession> {
     core->bench.now = [] { return QDateTime(QDate(2024, 5, 17), QTime(10, 30, 0)); };
     writes.clear();
     start = clock.tick();
-    if (!TestRunner::startTest(ctx(), serial, operatorName)) return false;
+    if (!TestRunner::startTest(ctx(), serial, operatorName, &refusal)) return false;
+    if (afterStart) afterStart();
     for (int i = 0; i < turns && core->flags.testRunning; ++i) TestRunner(ctx()).runTestSequence();
     return true;
   }
@@ -129,6 +130,10 @@ struct BenchSim : SimSession<BenchSession> {
   QString serial;
   QString operatorName;
   std::function<void()> beforeStart;  // after the settings are shown, before "Старт"
+  // After "Старт" was taken, before the worker runs the test: what changes once the start's
+  // check of the settings has passed.
+  std::function<void()> afterStart;
+  QString refusal;  // of the last "Старт" refused
   uint32_t start = 0;
   QStringList writes;
 };

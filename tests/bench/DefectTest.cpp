@@ -114,11 +114,17 @@ TEST(Defects, AStepWhoseReadsAllFailedFails) {
 
 namespace {
 
-// What the sequence leaves undefined or gets wrong, mended: a bad setting fails its step with
-// a red row that names it, before the bench moves.
-TEST(Defects, BadSettingsFailTheirStepBeforeTheBenchMoves) {
+// What the sequence leaves undefined or gets wrong, mended: the start refuses bad settings
+// (BenchSettingsTest); one that changes after the start was taken still fails its step with a
+// red row that names it, before the bench moves.
+TEST(Defects, BadSettingsAfterTheStartFailTheirStepBeforeTheBenchMoves) {
   const auto tweak = [](const char* section, const char* key, const char* value) {
-    return [=](BenchSim& s) { s.core->tp.writeString(section, key, QString::fromUtf8(value)); };
+    return [=](BenchSim& s) {
+      s.afterStart = [=, &s] {
+        s.core->tp.writeString(section, key, QString::fromUtf8(value));
+        s.core->bench.settings.load(s.core->tp);
+      };
+    };
   };
   const Case cases[] = {
       {"negative hold", tweak("di", "time1", "-5"),
@@ -147,11 +153,11 @@ TEST(Defects, BadSettingsFailTheirStepBeforeTheBenchMoves) {
   for (const Case& c : cases) expectFailure(c);
 }
 
-// More output steps than the codes grid has rows: the missing code fails before the bench
-// moves.
+// More output steps than the codes grid has rows, typed after the start was taken: the missing
+// code fails before the bench moves.
 TEST(Defects, AStepBeyondTheCodesGridIsRefused) {
   BenchSim sim;
-  sim.beforeStart = [&sim] { sim.core->bench.settings.setText(TestSettings::DoCount, "3"); };
+  sim.afterStart = [&sim] { sim.core->bench.settings.setText(TestSettings::DoCount, "3"); };
   ASSERT_TRUE(sim.startAndRun());
   EXPECT_EQ(lastFailedRow(sim),
             "Дискретные выходы|Код выхода в строке 3 () не является целым числом: пусто|1");

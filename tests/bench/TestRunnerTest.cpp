@@ -83,6 +83,7 @@ TEST(TestRunner, StartNeedsTheModuleOnlineAndAlwaysClearsTheFinalPlotFlag) {
   EXPECT_FALSE(sim.core->flags.testRunning);
   EXPECT_FALSE(sim.core->bench.plotFinalRun);
   ASSERT_TRUE(sim.online());
+  sim.core->bench.settings.load(sim.core->tp);  // as the test tab shows them
   sim.core->operation.diagram.add(DiagramState::Test, 1, 2);
   EXPECT_TRUE(TestRunner::startTest(sim.ctx(), {}, {}));
   EXPECT_EQ(sim.core->operation.diagram.pointsSince(DiagramState::Test, 0).total, 0);

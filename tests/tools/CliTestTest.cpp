@@ -11,6 +11,7 @@
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
 #include "support/CliFixture.h"
+#include "support/FileSizeLimit.h"
 #include "tools/CliTool.h"
 
 namespace {
@@ -29,6 +30,10 @@ class CliTest : public CliFixture {
   }
 
   QStringList outLines() const { return out.split('\n', Qt::SkipEmptyParts); }
+  static bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  }
 };
 
 TEST_F(CliTest, APassedUnitPrintsItsRowsTheMessageAndExitsZero) {
@@ -200,16 +205,86 @@ TEST_F(CliTest, TheOperatorIsRecordedAndKeptAndTheProtocolLiesBesideTheReport) {
             "итого 2: пройдено 1, не пройдено 1, прервано 0, неисправность стенда 0");
 }
 
-// A protocol that cannot be written: said on standard error; the report is written and the
-// exit is the run's.
+// A protocol that cannot be written (a folder took its name during the run): said on standard
+// error; the report is written and the exit is the run's.
 TEST_F(CliTest, AProtocolThatCannotBeWrittenLeavesTheReportAndTheExit) {
-  ASSERT_TRUE(QDir().mkpath(dir.filePath("unit.pdf")));
+  bus.r16().setWriteHook([&](uint16_t, uint16_t) { QDir().mkpath(dir.filePath("unit.pdf")); });
   EXPECT_EQ(run({"test", "--report", "unit.csv"}), 0);
   EXPECT_TRUE(err.startsWith("Протокол PDF не сохранён: ")) << err.toStdString();
+  ASSERT_FALSE(outLines().isEmpty());
   EXPECT_EQ(outLines().last(), "Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне");
   QFile report(dir.filePath("unit.csv"));
   ASSERT_TRUE(report.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(report.readAll()).contains("Итог;ПРОЙДЕН\r\n"));
+}
+
+// A run whose record cannot be written exits 4 whatever its outcome: a unit without its record
+// must not go on down the line. The reason is on standard error, the outcome where it always is.
+TEST_F(CliTest, ARunWhoseReportCannotBeWrittenExitsFour) {
+  // No reports/ to be had: not even the record that would put the unit back can be kept, so the
+  // run changes nothing, and nothing of it is filed.
+  ASSERT_TRUE(writeFile(dir.filePath("reports"), "a file where the folder should be"));
+  EXPECT_EQ(run({"test", "--serial", "77-4"}), 4);
+  EXPECT_TRUE(err.startsWith("Протокол не сохранён: ")) << err.toStdString();
+  EXPECT_TRUE(
+      err.endsWith("Испытание не начато: запись для их восстановления не сохранена: Не "
+                   "удалось создать папку " +
+                   QDir::toNativeSeparators(dir.filePath("reports")) + ". Модуль не изменялся\n"))
+      << err.toStdString();
+  EXPECT_TRUE(bus.module().get(97) == 200 && bus.module().get(119) == 0);
+#ifdef _WIN32
+  GTEST_SKIP() << "no per-process file size limit on Windows";
+#else
+  // A passed unit whose report does not fit on the disk: passed, and not filed.
+  QFile::remove(dir.filePath("reports"));
+  const FileSizeLimit fullDisk(3000);
+  EXPECT_EQ(run({"test", "--serial", "77-4"}), 4);
+  EXPECT_TRUE(err.contains("\nПротокол не сохранён: ")) << err.toStdString();
+  ASSERT_FALSE(outLines().isEmpty());
+  EXPECT_EQ(outLines().last(), "Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне");
+#endif
+}
+
+// Bench settings the run cannot take refuse it before the port opens: exit 2, every bad setting
+// on standard error, nothing on the bus, no record.
+TEST_F(CliTest, BadBenchSettingsRefuseTheRunBeforeThePortOpens) {
+  {
+    SettingsStore tp(dir.filePath("tp.ini"));
+    tp.writeString("di", "number", "1000");
+    tp.writeString("connect", "r16_addr", "0");
+    tp.writeString("do", "time1", "1OOO");
+    ASSERT_TRUE(tp.flush());
+  }
+  EXPECT_EQ(run({"test", "--serial", "77-5"}), 2);
+  EXPECT_EQ(err,
+            "Испытание не начато: неверные настройки стенда (tp.ini)\n"
+            "[connect] r16_addr = «0»: допустимо от 1 до 247\n"
+            "[di] number = «1000»: допустимо от 1 до 12\n"
+            "[do] time1 = «1OOO»: не целое число; допустимо от 1 до 3600000 мс\n");
+  EXPECT_TRUE(out.isEmpty());
+  EXPECT_EQ(line.openCount(), 0);
+  EXPECT_EQ(line.requestCount(), 0);
+  EXPECT_FALSE(QDir(dir.filePath("reports")).exists());
+}
+
+// --report never writes over a record or its protocol: refused before the port opens, the file
+// left as it was.
+TEST_F(CliTest, AnExistingReportOrProtocolIsNeverWrittenOver) {
+  for (const char* taken : {"unit.csv", "unit.pdf"}) {
+    SCOPED_TRACE(taken);
+    const QString path = dir.filePath(QString::fromLatin1(taken));
+    ASSERT_TRUE(writeFile(path, "signed and filed"));
+    EXPECT_EQ(run({"test", "--report", "unit.csv"}), 2);
+    EXPECT_TRUE(err.startsWith("Испытание не начато: файл ")) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromLatin1(taken) + " уже существует")) << err.toStdString();
+    EXPECT_EQ(line.requestCount(), 0);
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "signed and filed");
+    kept.close();
+    QFile::remove(path);
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath("unit.csv")));
 }
 
 TEST_F(CliTest, BadUsageExitsTwoAndAnAbsentModuleOne) {

@@ -177,6 +177,54 @@ TEST_F(BenchUiTest, AfterARunTheGridShowsWholeStepsUnderAFixedHeader) {
   }
 }
 
+// "Старт" with a setting the bench cannot run with (a hold time typed "1OOO"): a box titled
+// "Ошибка" names it, and nothing starts, so nothing is recorded. A run whose record cannot be
+// written says so in red where the page tells how the run ended.
+TEST_F(BenchUiTest, ABadSettingRefusesStartAndAnUnsavedRecordIsSaidInRed) {
+  BenchWindow bench(dir.path());
+  ASSERT_TRUE(bench.ready);
+  TestPage* page = bench.page;
+  QLineEdit* hold = page->edit(TestSettings::Time1);
+  const auto type = [&](const QString& text) {
+    hold->setText(text);
+    emit hold->textEdited(text);
+  };
+  type("1OOO");
+  page->buttonStart()->click();
+  ASSERT_EQ(bench.boxes.seen().size(), 1u);
+  EXPECT_EQ(bench.boxes.seen()[0].title, "Ошибка");
+  EXPECT_EQ(bench.boxes.seen()[0].text,
+            "Испытание не начато: неверные настройки стенда (tp.ini)\n"
+            "[di] time1 = «1OOO»: не целое число; допустимо от 1 до 3600000 мс");
+  EXPECT_FALSE(bench.form->core().flags.testRunning);
+  EXPECT_TRUE(page->buttonStart()->isEnabled());
+  EXPECT_FALSE(QDir(dir.filePath("reports")).exists());
+
+  type("600");
+  ASSERT_TRUE(writeBytes(dir.filePath("reports"), "a file where the folder should be"));
+  page->buttonStart()->click();
+  ASSERT_TRUE(bench.form->core().flags.testRunning);
+  ASSERT_TRUE(spinUntil([&] { return bench.boxes.seen().size() == 2; }));
+  QLabel* outcome = page->stepProgress();
+  ASSERT_TRUE(spinUntil([&] { return outcome->text().startsWith("Испытание завершено"); }));
+  // Without reports/ not even the record that puts the unit back can be kept: the run changes
+  // nothing, and is not filed.
+  EXPECT_TRUE(outcome->text().startsWith(
+      "Испытание завершено: НЕИСПРАВНОСТЬ СТЕНДА. Протокол не сохранён: "))
+      << outcome->text().toStdString();
+  EXPECT_EQ(outcome->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_TRUE(bench.boxes.seen()[1].text.contains("Протокол не сохранён: "));
+  EXPECT_TRUE(bench.boxes.seen()[1].text.contains("запись для их восстановления не сохранена"));
+
+  // The next run, recorded, is told in the usual colour.
+  QFile::remove(dir.filePath("reports"));
+  ASSERT_TRUE(spinUntil([&] { return page->buttonStart()->isEnabled(); }));
+  page->buttonStart()->click();
+  ASSERT_TRUE(spinUntil([&] { return bench.boxes.seen().size() == 3; }));
+  ASSERT_TRUE(spinUntil([&] { return outcome->text() == "Испытание завершено: ПРОЙДЕН"; }));
+  EXPECT_NE(outcome->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
 // "Оператор" is kept in tp.ini from one run to the next, and every run of the window leaves its
 // protocol (PDF) beside its report.
 TEST_F(BenchUiTest, TheOperatorIsKeptAndEachRunLeavesItsProtocol) {
