@@ -107,6 +107,7 @@ bool ParameterComparison::writeDifferences(const ParameterDifferences& rows) {
   WriteExchange x;
   int written = 0;
   for (const ParameterDifference& d : rows) {
+    if (ctx_.link.flags.workerStopRequest) return false;  // the program is closing
     if (!ctx_.link.client.writeModuleRegister(x, d.reg, *d.value)) return refuse(x.error);
     showWritten(d, *d.value);
     ctx_.link.progress.setCount(QStringLiteral("%1/%2").arg(++written).arg(rows.size()));

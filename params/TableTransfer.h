@@ -55,7 +55,10 @@ class TableTransfer {
   bool read(ReadExchange& x, uint16_t first, uint16_t count);
   // Reads a table's block into it.
   bool readInto(ParameterTables::Id id);
-  void finishWrite(bool ok);
+  // The panel's last word on a write; false, at once, when the program is closing.
+  bool finishWrite(bool ok);
+  // The program is closing: a write stops before its next register.
+  bool closing() const;
   // Shows the panel for a write of `total` registers, counted as they go.
   void startCountedWrite(int total);
   // A box titled "Ошибка" with the text, then the write failure on the panel; false.
