@@ -96,8 +96,9 @@ MainWindow::MainWindow(const QString& directory, std::unique_ptr<SerialLine> lin
   FormCreate();
 }
 
-// The stores, the port and the worker go with the core.
-MainWindow::~MainWindow() = default;
+// The stores, the port and the worker go with the core; a question the worker still waits on
+// is answered first, or the worker could not end.
+MainWindow::~MainWindow() { prompter_.shutDown(); }
 
 LinkIndicator* MainWindow::linkLamp() const { return sidePanel_->linkLamp(); }
 
