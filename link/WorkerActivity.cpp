@@ -24,7 +24,7 @@ QString WorkerActivity::job() const {
   return job_;
 }
 
-QString WorkerActivity::refusal() const {
+QString WorkerActivity::refusal(const QString& what) const {
   const QString now = job();
-  return now.isEmpty() ? QString() : QStringLiteral("Команда не отправлена: идёт ") + now;
+  return now.isEmpty() ? QString() : what + QStringLiteral(": идёт ") + now;
 }

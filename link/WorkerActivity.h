@@ -30,8 +30,9 @@ class WorkerActivity : public QObject {
   // while it only polls.
   QString job() const;
   bool busy() const { return !job().isEmpty(); }
-  // "Команда не отправлена: идёт поиск модулей" while a job holds the worker, else empty.
-  QString refusal() const;
+  // "Команда не отправлена: идёт поиск модулей" while a job holds the worker, else empty; `what`
+  // names what was refused.
+  QString refusal(const QString& what = QStringLiteral("Команда не отправлена")) const;
 
  signals:
   // Emitted on the worker's thread: connect queued.

@@ -123,7 +123,7 @@ void ProfileBar::configureClicked() {
 
 bool ProfileBar::loadProfileByButton(int n) {
   // The write would go out only when the job is over.
-  const QString refused = params_.link.activity.refusal();
+  const QString refused = params_.link.activity.refusal(QStringLiteral("Профиль не загружен"));
   if (!refused.isEmpty()) {
     params_.link.prompter.showMessage(QStringLiteral("ВНИМАНИЕ!"), refused,
                                       Prompter::Icon::Warning);

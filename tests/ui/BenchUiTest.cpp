@@ -133,10 +133,7 @@ TEST_F(BenchUiTest, ClosingDuringARunAsksAndOnYesEndsItAsStopped) {
   SimBus bus;
   bus.attachBench(BenchDescription::read(SettingsStore(dir.filePath("tp.ini"))));
   MainWindow form(dir.path(), std::make_unique<MemoryLine>(bus, clock), clock);
-  form.setAccessLevelSource([] { return 2; });
-  form.show();
   AppContext& core = form.core();
-  ASSERT_TRUE(spinUntil([&] { return bool(core.flags.moduleOnline); }));
   std::atomic_bool holding{false};
   // The runner's first read of the module waits until the run is stopped.
   bus.module().setReadHook([&](uint16_t, uint16_t) {
@@ -144,6 +141,9 @@ TEST_F(BenchUiTest, ClosingDuringARunAsksAndOnYesEndsItAsStopped) {
     holding = true;
     waitUntil([&] { return !core.flags.testRunning; });
   });
+  form.setAccessLevelSource([] { return 2; });
+  form.show();  // the worker starts
+  ASSERT_TRUE(spinUntil([&] { return bool(core.flags.moduleOnline); }));
   form.pages()->setCurrentWidget(form.tabSheetTest());
   form.tabSheetTest()->buttonStart()->click();
   ASSERT_TRUE(spinUntil([&] { return bool(holding); }));

@@ -22,6 +22,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/ProgressPanel.h"
 #include "app/ui/SidePanel.h"
+#include "bench/ui/TestPage.h"
 #include "link/CommThread.h"
 #include "link/ui/ModuleScanWindow.h"
 #include "operation/ui/ControlPage.h"
@@ -436,6 +437,13 @@ TEST_F(MainWindowTest, ClosingDuringALongJobEndsItAtOnce) {
              control->buttonPush(), control->buttonPull(), control->buttonRst(),
              control->cyclesGroup()->buttonStartCycles(), form->profileBar()->profileButton(1)})
       EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString();
+    {
+      MessageBoxAnswerer refused;  // a run would begin to move the drive after the job
+      form->tabSheetTest()->buttonStart()->click();
+      ASSERT_EQ(refused.seen().size(), 1u);
+      EXPECT_EQ(refused.seen()[0].text, QStringLiteral("Испытание не начато: идёт ") + c.job);
+      EXPECT_FALSE(core.flags.testRunning);
+    }
 
     MessageBoxAnswerer boxes;
     EXPECT_TRUE(form->close());
