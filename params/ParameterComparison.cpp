@@ -96,6 +96,7 @@ bool ParameterComparison::writeDifferences(const ParameterDifferences& rows) {
   QString failure;
   ParameterDifferences sent;
   for (const ParameterDifference& d : rows) {
+    if (ctx_.link.flags.workerStopRequest) return false;  // the program is closing
     if (!ctx_.link.client.writeModuleRegister(x, d.reg, *d.value)) {
       failure = x.error;
       break;

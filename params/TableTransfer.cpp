@@ -121,10 +121,12 @@ bool TableTransfer::writeMainTables() {
                     ctx_.tables().unwrittenRows(ParameterTables::Timers) +
                     ctx_.tables().unwrittenRows(ParameterTables::Actu));
   const bool ok = writeMainTableBlocks();
-  finishWrite(ok);
+  if (!finishWrite(ok)) return false;
   askToReloadMainTab(ctx_.link);
   return ok;
 }
+
+bool TableTransfer::closing() const { return ctx_.link.flags.workerStopRequest; }
 
 bool TableTransfer::readServiceTables() {
   ParameterTables& t = ctx_.tables();
@@ -167,14 +169,20 @@ bool TableTransfer::writeServiceTables() {
     }
   }
   if (firmware::hasAutoReset(version)) ok = writeChangedCells(ParameterTables::AutoReset) && ok;
-  finishWrite(ok);
-  return ok;
+  return finishWrite(ok) && ok;
 }
 
-void TableTransfer::finishWrite(bool ok) {
+bool TableTransfer::finishWrite(bool ok) {
+  // The program closing cut the write short: what is not written stays unwritten in the tables,
+  // as the close was told.
+  if (closing()) {
+    ctx_.link.progress.hide();
+    return false;
+  }
   if (ok) ctx_.link.progress.setText(QStringLiteral("УСПЕШНО!!!"));
   ctx_.link.clock.sleep(kPanelPauseMs);
   ctx_.link.progress.hide();
+  return true;
 }
 
 bool TableTransfer::writeChangedCells(ParameterTables::Id id) {
@@ -192,6 +200,7 @@ bool TableTransfer::writeChangedCells(ParameterTables::Id id) {
   QString failure;
   for (int k = 0; k < count; ++k) {
     if (numbers[k] == int(table.buffer[k])) continue;  // -1 differs from 65535: it is sent
+    if (closing()) return false;
     const uint16_t value = uint16_t(numbers[k]);
     const uint16_t reg = uint16_t(table.start + k);
     if (!ctx_.link.client.writeModuleRegister(x, reg, value)) {
@@ -236,6 +245,7 @@ bool TableTransfer::writeRadioChoice(uint16_t valueRead, uint16_t reg, bool chec
                                      QVector<SentRegister>* sent) {
   const uint16_t state = checked ? 1 : 0;
   if (state == valueRead) return true;
+  if (closing()) return false;
   WriteExchange x;
   if (!ctx_.link.client.writeModuleRegister(x, reg, state)) return fail(x.error);
   if (sent) sent->append({reg, state, outputLogicName(reg)});

@@ -74,7 +74,10 @@ class TableTransfer {
   // stays). The failure text; empty when every register sent holds its value.
   QString confirmTable(ParameterTables::Id id, const ParameterTables::Table& before,
                        const QVector<SentRegister>& sent);
-  void finishWrite(bool ok);
+  // The panel's last word on a write; false, at once, when the program is closing.
+  bool finishWrite(bool ok);
+  // The program is closing: a write stops before its next register.
+  bool closing() const;
   // Shows the panel for a write of `total` registers, counted as they go.
   void startCountedWrite(int total);
   // A box titled "Ошибка" with the text, then the write failure on the panel; false.

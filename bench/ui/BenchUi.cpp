@@ -24,6 +24,7 @@
 #include "core/StatusLine.h"
 #include "link/LinkFlags.h"
 #include "link/RequestFlags.h"
+#include "link/WorkerActivity.h"
 
 namespace {
 
@@ -132,6 +133,12 @@ void BenchUi::TabSheetTestShow() {
 }
 
 void BenchUi::ButtonStartClick() {
+  // A run asked for now would begin to move the drive only when the job in hand is over.
+  const QString refused = ctx_.link().activity.refusal(QStringLiteral("Испытание не начато"));
+  if (!refused.isEmpty()) {
+    ctx_.link().prompter.showMessage(QStringLiteral("ВНИМАНИЕ!"), refused, Prompter::Icon::Warning);
+    return;
+  }
   QString refusal;
   if (TestRunner::startTest(ctx_, page_->editSerial()->text(), page_->editOperator()->text(),
                             &refusal))

@@ -31,9 +31,11 @@
 #include "bench/ui/TestPage.h"
 #include "bench/ui/TestStepsDialog.h"
 #include "core/SettingsStore.h"
+#include "link/CommThread.h"
 #include "link/RequestFlags.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
+#include "support/WaitUntil.h"
 #include "ui/ModalAnswerer.h"
 
 namespace {
@@ -120,6 +122,55 @@ TEST_F(BenchUiTest, StartRunsTheTestOnTheWorkerAndTheGridShowsItsRows) {
   EXPECT_EQ(failed, 1);
   EXPECT_TRUE(grid->item(rows.size() - 2, 1)->text().endsWith("за пределами грубого окна"));
   EXPECT_EQ(QDir(dir.filePath("reports")).entryList({"SN-1_*.csv"}).size(), 1);
+}
+
+// The window closed during a run asks first. "No" leaves the run going; "yes" ends it as
+// "Стоп" does: the window stays until the runner has put the unit back and recorded the run,
+// saying so, and then closes by itself.
+TEST_F(BenchUiTest, ClosingDuringARunAsksAndOnYesEndsItAsStopped) {
+  // The bench window without its own answer to every box: this test answers the question.
+  VirtualClock clock;
+  SimBus bus;
+  bus.attachBench(BenchDescription::read(SettingsStore(dir.filePath("tp.ini"))));
+  MainWindow form(dir.path(), std::make_unique<MemoryLine>(bus, clock), clock);
+  AppContext& core = form.core();
+  std::atomic_bool holding{false};
+  // The runner's first read of the module waits until the run is stopped.
+  bus.module().setReadHook([&](uint16_t, uint16_t) {
+    if (holding || core.activity.job() != "испытание") return;
+    holding = true;
+    waitUntil([&] { return !core.flags.testRunning; });
+  });
+  form.setAccessLevelSource([] { return 2; });
+  form.show();  // the worker starts
+  ASSERT_TRUE(spinUntil([&] { return bool(core.flags.moduleOnline); }));
+  form.pages()->setCurrentWidget(form.tabSheetTest());
+  form.tabSheetTest()->buttonStart()->click();
+  ASSERT_TRUE(spinUntil([&] { return bool(holding); }));
+  {
+    MessageBoxAnswerer no(QMessageBox::Cancel);
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(no.seen().size(), 1u);
+    EXPECT_EQ(no.seen()[0].text, "Идёт испытание. Прервать испытание и закрыть программу?");
+  }
+  EXPECT_TRUE(core.flags.testRunning);
+  EXPECT_TRUE(form.isVisible());
+  {
+    MessageBoxAnswerer yes(QMessageBox::Ok);
+    EXPECT_FALSE(form.close());  // put off until the run is over
+    EXPECT_FALSE(core.flags.testRunning);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(core.progress.text().startsWith("Испытание прерывается"));
+    ASSERT_TRUE(spinUntil([&] { return !form.isVisible(); }));
+  }
+  EXPECT_TRUE(core.worker()->isFinished());
+  QFile journal(dir.filePath("tarvix.log"));
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  const QString story = QString::fromUtf8(journal.readAll());
+  EXPECT_TRUE(story.contains("Испытание: нажата кнопка «Стоп»")) << story.toStdString();
+  EXPECT_TRUE(story.contains("Испытание завершено: ПРЕРВАН ОПЕРАТОРОМ"));
+  EXPECT_LT(story.indexOf("Испытание завершено"), story.indexOf("Сеанс завершён"));
+  EXPECT_FALSE(story.contains("не завершился"));
 }
 
 // After a run on the demo bench (the demo's names, among them "Тележка в контрольном
