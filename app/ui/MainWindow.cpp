@@ -265,11 +265,15 @@ bool MainWindow::FormCloseQuery() {
        {ParameterTables::Inps, ParameterTables::Timers, ParameterTables::Actu,
         ParameterTables::Amps, ParameterTables::DebInpsParam, ParameterTables::AutoReset})
     if (core_.params.tables.unwrittenRows(id) > 0) unwritten << ParameterTables::caption(id);
-  if (!unwritten.isEmpty() &&
-      !prompter_.confirm(QStringLiteral("Подтверждение"),
-                         QStringLiteral("Введённые значения не записаны в модуль:\n%1\n\n"
-                                        "Закрыть программу без записи?")
-                             .arg(unwritten.join('\n'))))
+  if (!unwritten.isEmpty() && closeRequested_) {
+    core_.journal.append(QStringLiteral("Программа закрыта по требованию системы; не записаны в "
+                                        "модуль: ") +
+                         unwritten.join(QStringLiteral(", ")));
+  } else if (!unwritten.isEmpty() &&
+             !prompter_.confirm(QStringLiteral("Подтверждение"),
+                                QStringLiteral("Введённые значения не записаны в модуль:\n%1\n\n"
+                                               "Закрыть программу без записи?")
+                                    .arg(unwritten.join('\n'))))
     return false;
   core_.requestWorkerStop();
   return true;
@@ -279,7 +283,8 @@ bool MainWindow::endTestBeforeClose() {
   const auto runnerHolds = [this] { return core_.activity.job() == CommThread::testJob(); };
   if (testClose_ == TestClose::WindingDown) return false;  // it closes when the run is over
   if (testClose_ == TestClose::Ended || (!core_.flags.testRunning && !runnerHolds())) return true;
-  if (!prompter_.confirm(QStringLiteral("Подтверждение"),
+  if (!closeRequested_ &&
+      !prompter_.confirm(QStringLiteral("Подтверждение"),
                          QStringLiteral("Идёт испытание. Прервать испытание и закрыть программу?")))
     return false;
   TestRunner::stopTest(core_.benchContext());
@@ -296,6 +301,13 @@ bool MainWindow::endTestBeforeClose() {
     close();
   });
   return false;
+}
+
+void MainWindow::closeOnRequest() {
+  if (closeRequested_) return;
+  closeRequested_ = true;
+  core_.journal.append(QStringLiteral("Система потребовала завершить программу"));
+  close();
 }
 
 void MainWindow::workerJobChanged() {

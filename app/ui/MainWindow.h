@@ -80,6 +80,10 @@ class MainWindow : public QMainWindow {
   // polled, and the lamp and the live values are grey as when off line.
   void refreshLinkIndicator();
 
+  // The system asks the program to end (SIGTERM, SIGHUP): the window closes as its close button
+  // closes it, without a question; a production test in progress ends as "Стоп" ends it first.
+  void closeOnRequest();
+
   // How long the close waits for a production test to end as "Стоп" ends it: the unit put back
   // and the run recorded. The window then closes whatever the runner does.
   static constexpr int kTestWindDownMs = 60000;
@@ -141,6 +145,7 @@ class MainWindow : public QMainWindow {
   int accessLevel_ = 0;
   bool shown_ = false;
   bool closed_ = false;
+  bool closeRequested_ = false;  // by the system: nobody is asked
   enum class TestClose { None, WindingDown, Ended };
   TestClose testClose_ = TestClose::None;
 

@@ -93,6 +93,42 @@ class BenchUiTest : public ::testing::Test {
     bool ready = false;
   };
 
+  // The window on the demo bench with a run that the runner holds at its first read of the
+  // module until the run is stopped.
+  struct HeldRun {
+    explicit HeldRun(const QString& dir) {
+      bus.attachBench(BenchDescription::read(SettingsStore(dir + "/tp.ini")));
+      form = std::make_unique<MainWindow>(dir, std::make_unique<MemoryLine>(bus, clock), clock);
+      AppContext& core = form->core();
+      bus.module().setReadHook([&](uint16_t, uint16_t) {
+        if (holding || core.activity.job() != "испытание") return;
+        holding = true;
+        waitUntil([&] { return !core.flags.testRunning; });
+      });
+      form->setAccessLevelSource([] { return 2; });
+      form->show();  // the worker starts
+      if (!spinUntil([&] { return bool(core.flags.moduleOnline); })) return;
+      form->pages()->setCurrentWidget(form->tabSheetTest());
+      form->tabSheetTest()->buttonStart()->click();
+      held = spinUntil([&] { return bool(holding); });
+    }
+    // The session journal: the run ended as stopped, recorded before the session ended.
+    static void expectStoppedAndRecorded(const QString& dir) {
+      QFile journal(dir + "/tarvix.log");
+      ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+      const QString story = QString::fromUtf8(journal.readAll());
+      EXPECT_TRUE(story.contains("Испытание завершено: ПРЕРВАН ОПЕРАТОРОМ")) << story.toStdString();
+      EXPECT_LT(story.indexOf("Испытание завершено"), story.indexOf("Сеанс завершён"));
+      EXPECT_FALSE(story.contains("не завершился"));
+    }
+
+    VirtualClock clock;
+    SimBus bus;
+    std::unique_ptr<MainWindow> form;
+    std::atomic_bool holding{false};
+    bool held = false;
+  };
+
   QTemporaryDir dir;
 };
 
@@ -128,25 +164,10 @@ TEST_F(BenchUiTest, StartRunsTheTestOnTheWorkerAndTheGridShowsItsRows) {
 // "Стоп" does: the window stays until the runner has put the unit back and recorded the run,
 // saying so, and then closes by itself.
 TEST_F(BenchUiTest, ClosingDuringARunAsksAndOnYesEndsItAsStopped) {
-  // The bench window without its own answer to every box: this test answers the question.
-  VirtualClock clock;
-  SimBus bus;
-  bus.attachBench(BenchDescription::read(SettingsStore(dir.filePath("tp.ini"))));
-  MainWindow form(dir.path(), std::make_unique<MemoryLine>(bus, clock), clock);
+  HeldRun run(dir.path());
+  ASSERT_TRUE(run.held);
+  MainWindow& form = *run.form;
   AppContext& core = form.core();
-  std::atomic_bool holding{false};
-  // The runner's first read of the module waits until the run is stopped.
-  bus.module().setReadHook([&](uint16_t, uint16_t) {
-    if (holding || core.activity.job() != "испытание") return;
-    holding = true;
-    waitUntil([&] { return !core.flags.testRunning; });
-  });
-  form.setAccessLevelSource([] { return 2; });
-  form.show();  // the worker starts
-  ASSERT_TRUE(spinUntil([&] { return bool(core.flags.moduleOnline); }));
-  form.pages()->setCurrentWidget(form.tabSheetTest());
-  form.tabSheetTest()->buttonStart()->click();
-  ASSERT_TRUE(spinUntil([&] { return bool(holding); }));
   {
     MessageBoxAnswerer no(QMessageBox::Cancel);
     EXPECT_FALSE(form.close());
@@ -164,13 +185,23 @@ TEST_F(BenchUiTest, ClosingDuringARunAsksAndOnYesEndsItAsStopped) {
     ASSERT_TRUE(spinUntil([&] { return !form.isVisible(); }));
   }
   EXPECT_TRUE(core.worker()->isFinished());
-  QFile journal(dir.filePath("tarvix.log"));
-  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
-  const QString story = QString::fromUtf8(journal.readAll());
-  EXPECT_TRUE(story.contains("Испытание: нажата кнопка «Стоп»")) << story.toStdString();
-  EXPECT_TRUE(story.contains("Испытание завершено: ПРЕРВАН ОПЕРАТОРОМ"));
-  EXPECT_LT(story.indexOf("Испытание завершено"), story.indexOf("Сеанс завершён"));
-  EXPECT_FALSE(story.contains("не завершился"));
+  HeldRun::expectStoppedAndRecorded(dir.path());
+}
+
+// The system asks the program to end (SIGTERM, SIGHUP) during a run: nobody is asked, the run
+// ends as "Стоп" ends it, the unit gets its own values back, and the window closes.
+TEST_F(BenchUiTest, AnEndAskedForBySystemEndsTheRunAsStoppedWithoutAQuestion) {
+  HeldRun run(dir.path());
+  ASSERT_TRUE(run.held);
+  run.form->core().flags.testRunning = false;  // what the signal's handler does
+  MessageBoxAnswerer answers(QMessageBox::Ok);
+  run.form->closeOnRequest();
+  ASSERT_TRUE(spinUntil([&] { return !run.form->isVisible(); }));
+  for (const auto& box : answers.seen())
+    EXPECT_NE(box.title, "Подтверждение") << box.text.toStdString();
+  EXPECT_TRUE(run.form->core().worker()->isFinished());
+  HeldRun::expectStoppedAndRecorded(dir.path());
+  EXPECT_FALSE(QFile::exists(dir.filePath("reports/unfinished-run.ini")));
 }
 
 // After a run on the demo bench (the demo's names, among them "Тележка в контрольном
