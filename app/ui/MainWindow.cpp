@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -215,6 +216,8 @@ void MainWindow::FormShow() {
   core_.status.setText(StatusLine::Version, kProgramVersion);
   setPollTimerActive(false);
   accessLevel_ = accessLevelSource_ ? accessLevelSource_() : 0;
+  // Closed while the password was asked for (the system asked the program to end): no session.
+  if (closed_) return;
   core_.journal.append(QStringLiteral("Сеанс начат: Tarvix %1, уровень доступа %2")
                            .arg(QStringLiteral(TARVIX_BUILD_ID))
                            .arg(accessLevel_));
@@ -339,6 +342,8 @@ void MainWindow::FormClose() {
   flushMem();
   core_.port().closePort();
   core_.journal.append(QStringLiteral("Сеанс завершён"));
+  // Asked for by the system: the program ends with its window, a dialog still open or not.
+  if (closeRequested_) QCoreApplication::quit();
 }
 
 bool MainWindow::restoreWindowState() {
