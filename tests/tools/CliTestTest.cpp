@@ -132,6 +132,51 @@ TEST_F(CliTest, TerminationSignalsStopTheTestAndRestoreTheUnit) {
   }
 }
 
+// SIGTERM at each stage of a run: whatever the run was doing (preparing, driving inputs,
+// watching outputs, running the motor at the other motor voltage, holding the overload step's
+// test values, closing the short circuit, the final motor test), the unit leaves with its own
+// protection values and motor voltage type, the bench off, the run recorded as stopped, and no
+// record left to restore.
+TEST_F(CliTest, SigtermAtEveryStageRestoresTheUnitAndRecordsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "SIGTERM is a POSIX signal; the console events are tested above";
+#else
+  // The n-th write on the bus (bench words, module commands and blocks) of the demo run.
+  const int stages[] = {1, 10, 28, 40, 66, 70, 105, 140};
+  for (int stage : stages) {
+    SCOPED_TRACE(stage);
+    std::vector<uint16_t> own;
+    for (uint16_t r = 97; r <= 119; ++r) own.push_back(bus.module().get(r));
+    int writes = 0;
+    const auto count = [&](uint16_t, uint16_t) {
+      if (++writes == stage) raise(SIGTERM);
+    };
+    bus.r16().setWriteHook(count);
+    bus.d8r4().setWriteHook(count);
+    bus.module().setWriteHook(count);
+    EXPECT_EQ(run({"test"}), 1);
+    EXPECT_GE(writes, stage);
+    bus.r16().setWriteHook({});
+    bus.d8r4().setWriteHook({});
+    bus.module().setWriteHook({});
+    EXPECT_EQ(err, "Прервано пользователем\n");
+    std::vector<uint16_t> after;
+    for (uint16_t r = 97; r <= 119; ++r) after.push_back(bus.module().get(r));
+    EXPECT_EQ(after, own);
+    EXPECT_EQ(bus.r16().outputs(), 0);
+    EXPECT_EQ(bus.d8r4().outputs(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("reports/unfinished-run.ini")));
+    const QStringList reports =
+        QDir(dir.filePath("reports")).entryList({"*.csv"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(dir.filePath("reports/" + reports.first()));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(report.readAll()).contains("Итог;ПРЕРВАН ОПЕРАТОРОМ\r\n"));
+    report.remove();
+  }
+#endif
+}
+
 // A run that never ended (the process killed while the unit held test values): no test runs
 // until the unit has its own values back; --restore-pending puts them back and records the run.
 TEST_F(CliTest, ARunLeftUnfinishedIsRestoredBeforeAnyOther) {
