@@ -3,6 +3,7 @@
 #include "bench/BenchControl.h"
 #include "bench/BenchOutputs.h"
 #include "bench/TestRunner.h"
+#include "core/Prompter.h"
 
 void BenchSession::registerSteps() {
   const BenchContext& b = benchContext_;
@@ -16,4 +17,10 @@ void BenchSession::registerSteps() {
 
 void BenchSession::startWorker() {
   Session::startWorker([this] { TestRunner(benchContext_).runTestSequence(); });
+}
+
+void BenchSession::reportJournalFailures() {
+  journal.setFailureReport([&to = prompter](const QString& why) {
+    to.notify(QStringLiteral("Журнал сеанса"), why, Prompter::Icon::Warning);
+  });
 }

@@ -18,6 +18,7 @@ class BenchSession : public OperationSession {
         tp(QDir(directory).filePath(QStringLiteral("tp.ini"))),
         benchContext_{operationContext(), bench, tp, verdicts ? *verdicts : prompter} {
     registerSteps();
+    reportJournalFailures();
   }
   ~BenchSession() override { endWorker(); }
 
@@ -30,6 +31,9 @@ class BenchSession : public OperationSession {
 
  private:
   void registerSteps();
+  // A journal that cannot be written is told once through the prompter (a box the worker
+  // does not wait for; standard error in tarvix-cli), and the work goes on.
+  void reportJournalFailures();
 
   BenchContext benchContext_;
 };

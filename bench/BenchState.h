@@ -5,27 +5,26 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "bench/BenchButtons.h"
 #include "bench/ResultGrid.h"
 #include "bench/TestRecord.h"
 #include "bench/TestReport.h"
 #include "bench/TestSettings.h"
+#include "bench/UnitValues.h"
 
-// The module's protection values as they were before the overload test replaced them, from
-// the load until they are back in the module.
-struct OverloadSaved {
-  int count = 0;  // N: 3 from firmware 200 on, 4 before
-  std::array<uint16_t, 4> times{};
-  std::array<uint16_t, 4> currents{};
-  uint16_t attempts = 0;
-  // The module may hold test values: set before the first write of a load, cleared by a
-  // restore that succeeded. Every end of a test restores while it is set, and no load saves
-  // anew while it is set and the module still shows these values or the test values.
-  bool inModule = false;
-  // The test values the last load wrote (the attempt count is always 0).
-  std::array<uint16_t, 4> testTimes{};
-  std::array<uint16_t, 4> testCurrents{};
+// The unit under test over one run: its own values, read before the run first changes it and
+// kept in the write-ahead record (UnfinishedRun) until the unit holds them again.
+struct UnitKept {
+  std::optional<UnitValues> own;  // none until read
+  // The module may hold the overload step's test values: set before the first write of a load,
+  // cleared by a restore read back equal. Every end of a run restores while it is set.
+  bool protectionChanged = false;
+  // The write-ahead record of this run is on disk: the unit may leave the run changed.
+  bool recorded = false;
+  // How many times the start of the run found the bench silent, this run.
+  int benchStarts = 0;
 };
 
 // The unit's motor voltage type (register 119) over one run: the motor runs change it, and
@@ -44,7 +43,12 @@ struct BenchState {
   BenchButtons controlTabButtons;  // ToolBar4, on the control tab
   std::atomic_bool fineWindowKept{true};
   std::atomic_bool plotFinalRun{false};
-  OverloadSaved overload;    // the worker's alone
+  // A 24 V motor run of this run measured its current (the closing message speaks of it).
+  std::atomic_bool measured24V{false};
+  // The operator has confirmed beforehand that the unit on the bench is the one of a run left
+  // unfinished (tarvix-cli test --restore-pending): it is restored without a question.
+  bool restorePendingConfirmed = false;
+  UnitKept unit;             // the worker's alone
   MotorTypeSaved motorType;  // the worker's alone
   TestRecord record;
   // Where the report of a run goes: empty for a new file in reports/ beside tp.ini. Set before

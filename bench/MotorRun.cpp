@@ -67,7 +67,7 @@ std::optional<MotorRun::Plan> MotorRun::prepare(Mode mode, Direction direction, 
   if (mode == Mode::Overload) {
     OverloadCheck overload(ctx_);
     if (!overload.loadOverloadValues()) {
-      if (ctx_.state.overload.inModule) overload.restoreBlockValues();
+      if (ctx_.state.unit.protectionChanged) overload.restoreBlockValues();
       sendCommand(ctx_.operation, command::kReset, command::kReset);
       return std::nullopt;
     }
@@ -118,10 +118,11 @@ std::optional<int> MotorRun::driveMotor(const Plan& plan) {
   ResultGrid& grid = ctx_.state.grid;
   Clock& clock = ctx_.link().clock;
   const uint32_t start = clock.tick();
-  int lastCurrent = 0;
+  std::optional<int> lastCurrent;
   const bool plot =
       ctx_.state.plotFinalRun && plan.v24 && ctx_.operation.state.diagram.drawTestRuns;
-  while (clock.tick() - start < uint32_t(plan.runTime)) {
+  // At least one sample, however short the run.
+  for (bool first = true; first || clock.tick() - start < uint32_t(plan.runTime); first = false) {
     uint16_t value = 0;
     if (!bus.readModule(bus.currentRegister(), &value)) {
       grid.setState(QStringLiteral("Сбой "));
@@ -143,7 +144,13 @@ std::optional<int> MotorRun::driveMotor(const Plan& plan) {
       return std::nullopt;
     }
   }
-  return lastCurrent;
+  // A current never read is no reading of 0: the motor mode has nothing to judge.
+  if (!lastCurrent && plan.mode == Mode::Motor) {
+    grid.addTestResult(QStringLiteral("Ток мотора не измерен: модуль не ответил ни на один опрос"),
+                       Result::Failed);
+    return std::nullopt;
+  }
+  return lastCurrent.value_or(0);
 }
 
 bool MotorRun::judgeCurrent(const Plan& plan, int lastCurrent) {
@@ -154,6 +161,7 @@ bool MotorRun::judgeCurrent(const Plan& plan, int lastCurrent) {
   const auto bounds = [](const Window& w) {
     return QStringLiteral("%1..%2").arg(w.low).arg(w.high);
   };
+  if (plan.v24) state.measured24V = true;
   const bool inCoarse = plan.coarse.contains(lastCurrent);
   const bool inFine = plan.fine.contains(lastCurrent);
   state.record.add(

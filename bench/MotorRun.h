@@ -48,8 +48,8 @@ class MotorRun {
                               const QString& title);
   // Permit, supply and voltage, end-position input, the command; false with its red row.
   bool startMotor(Plan& plan);
-  // Samples the current until the run time is over; the last current, or nothing when an
-  // alarm or "Стоп" ended the run.
+  // Samples the current until the run time is over (once at least); the last current, or
+  // nothing when an alarm or "Стоп" ended the run or, in motor mode, no read of it succeeded.
   std::optional<int> driveMotor(const Plan& plan);
   // The motor mode's verdict on the last current, against the coarse and the fine window.
   bool judgeCurrent(const Plan& plan, int lastCurrent);

@@ -2,19 +2,12 @@
 
 #include "bench/BenchBus.h"
 #include "bench/BenchControl.h"
-#include "params/ModuleRegisters.h"
 #include "params/TableTransfer.h"
-
-namespace {
-constexpr uint16_t kMotorVoltageType = modulemap::MotorVoltageType;
-}  // namespace
 
 void MotorTypeKeeper::forget() { ctx_.state.motorType = MotorTypeSaved(); }
 
 void MotorTypeKeeper::noteFound(int type) {
   MotorTypeSaved& saved = ctx_.state.motorType;
-  // A run started again (R16 silent at its start) keeps what its first attempt found.
-  if (saved.found >= 0) return;
   saved.found = saved.held = type;
 }
 
@@ -22,12 +15,8 @@ bool MotorTypeKeeper::select(int type) {
   MotorTypeSaved& saved = ctx_.state.motorType;
   const BenchBus bus(ctx_);
   if (bus.firmwareVersion() < 200) return true;
-  if (saved.found < 0) {
-    // The start of the run could not read it: it is read before the first change.
-    uint16_t value = 0;
-    if (!bus.readModule(kMotorVoltageType, &value)) return false;
-    saved.found = saved.held = value;
-  }
+  // The unit's own type is known from the start of the run, or the type is not changed.
+  if (saved.found < 0) return false;
   if (type != saved.found) saved.changed = true;
   const bool ok = benchcontrol::ensureMotorVoltageType(ctx_, type);
   saved.held = ok ? type : -1;

@@ -13,10 +13,9 @@ class MotorTypeKeeper {
 
   // A new run: nothing found yet.
   void forget();
-  // Register 119 as the main tables read at the start of the run showed it, before any change.
+  // The unit's own type, as read (twice in agreement) at the start of the run.
   void noteFound(int type);
-  // ensureMotorVoltageType for a motor run; when the run has not found the type yet, the first
-  // read of the register is taken as found.
+  // ensureMotorVoltageType for a motor run; refused while the unit's own type is not known.
   bool select(int type);
   // Writes the found type back when a motor run changed it; a failure is a red row. True when
   // the module holds its own type again, or was never changed.

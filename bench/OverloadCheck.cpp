@@ -1,16 +1,14 @@
 #include "bench/OverloadCheck.h"
 
-#include <algorithm>
-
 #include "bench/BenchBus.h"
 #include "bench/BenchKeys.h"
 #include "bench/TestEnd.h"
+#include "bench/UnitValuesIo.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "link/ModbusRtuClient.h"
 #include "operation/Commands.h"
 #include "params/ModuleRegisters.h"
-#include "params/TableTransfer.h"
 
 namespace {
 // The current of firmware 200 and later, read whatever the version.
@@ -18,23 +16,9 @@ constexpr uint16_t kCurrentRegister = modulemap::motorCurrent(200);
 constexpr uint16_t kAlarmFlag = modulemap::AlarmFlag;
 constexpr uint16_t kAlarmCode = modulemap::AlarmCode;
 constexpr uint32_t kAfterLoadMs = 1000;
-
-// The module still shows, block by block, either the values saved before the first load or
-// the test values written over them: the unit whose values are saved is still on the bench,
-// and what it shows now is not its own. Anything else is another unit (or values changed by
-// hand), whose own values are the ones read.
-bool sameUnitStillLoaded(const OverloadSaved& saved, const OverloadSaved& now) {
-  if (!saved.inModule || saved.count != now.count) return false;
-  const auto block = [n = size_t(now.count)](const std::array<uint16_t, 4>& shown,
-                                             const std::array<uint16_t, 4>& own,
-                                             const std::array<uint16_t, 4>& test) {
-    return std::equal(shown.begin(), shown.begin() + n, own.begin()) ||
-           std::equal(shown.begin(), shown.begin() + n, test.begin());
-  };
-  return block(now.times, saved.times, saved.testTimes) &&
-         block(now.currents, saved.currents, saved.testCurrents) &&
-         (now.attempts == saved.attempts || now.attempts == 0);
-}
+const QString kTimes = QStringLiteral("значения времени");
+const QString kCurrents = QStringLiteral("значения тока");
+const QString kAttempts = QStringLiteral("кол-во попыток");
 
 }  // namespace
 
@@ -43,17 +27,25 @@ bool OverloadCheck::fail(const QString& text) {
   return false;
 }
 
-bool OverloadCheck::writeBlock(uint16_t first, const uint16_t* values, int count) {
-  WriteExchange x;
-  ModbusRtuClient& client = ctx_.link().client;
-  return ModbusRtuClient::withRetries(
-      [&] { return client.writeModuleRegisters(x, first, values, uint16_t(count)); });
-}
-
-bool OverloadCheck::writeOne(uint16_t reg, uint16_t value) {
-  WriteExchange x;
-  ModbusRtuClient& client = ctx_.link().client;
-  return client.writeRegisterAtRetry(x, client.moduleAddress(), reg, value);
+bool OverloadCheck::writeChecked(const UnitValues::Block& block, const QString& failureText,
+                                 const QString& what, bool restoring) {
+  QVector<uint16_t> held;
+  QString error;
+  switch (UnitValuesIo(ctx_).write(block, &held, &error)) {
+    case UnitValuesIo::Outcome::Written:
+      return true;
+    case UnitValuesIo::Outcome::WriteFailed:
+      return fail(failureText);
+    case UnitValuesIo::Outcome::ReadBackFailed:
+      return fail(QStringLiteral("Запись не подтверждена чтением (%1): %2").arg(what, error));
+    case UnitValuesIo::Outcome::Differs:
+      break;
+  }
+  return fail(restoring ? QStringLiteral("Не восстановлено (%1): должно быть %2, в модуле %3")
+                              .arg(what, blockText(block.values), blockText(held))
+                        : QStringLiteral("В модуле не то, что записано (%1): записано %2, в "
+                                         "модуле %3")
+                              .arg(what, blockText(block.values), blockText(held)));
 }
 
 QString OverloadCheck::settingsRefusal(const TestSettings& s) {
@@ -81,71 +73,47 @@ QString OverloadCheck::settingsRefusal(const TestSettings& s) {
 }
 
 bool OverloadCheck::loadOverloadValues() {
-  OverloadSaved& saved = ctx_.state.overload;
-  const BenchBus bus(ctx_);
-  const int n = bus.firmwareVersion() >= 200 ? 3 : 4;
+  UnitKept& unit = ctx_.state.unit;
+  // The unit's own values were read and recorded before the run changed anything.
+  if (!unit.own || !unit.recorded) return fail(QStringLiteral("Ошибка получения параметров"));
+  const UnitValues& own = *unit.own;
+  const int n = int(own.times.values.size());
   const TestSettings& s = ctx_.state.settings;
   const int ovTime = s.value(TestSettings::OvTime);
   const int rms = s.value(TestSettings::OvRms);
   const int motTime = s.value(TestSettings::MotTime);
   // Sixteen-bit arithmetic, as the registers hold it; the series refuses settings that wrap.
   const uint16_t t = uint16_t(uint32_t(ovTime) + uint32_t(motTime) + uint32_t(kTripMarginMs));
-
-  TableTransfer transfer(ctx_.params());
-  if (!ModbusRtuClient::withRetries([&] { return transfer.readMainTables(); }))
-    return fail(QStringLiteral("Ошибка получения параметров"));
-
-  const ParameterTables& tables = ctx_.params().tables();
-  const FirmwareLayout layout = tables.firmware().layout;
-  OverloadSaved now;
-  now.count = n;
-  for (int i = 0; i < n; ++i) {
-    now.times[size_t(i)] = tables.bufferValue(ParameterTables::Timers, i);
-    now.currents[size_t(i)] = tables.bufferValue(ParameterTables::Actu, i);
-  }
-  // The attempt count lies beyond the motor table where the table is shorter (firmware 105 to
-  // 199): it is read on its own, so the restore puts back the module's value, not a stale one.
-  const uint16_t attemptsRegister = uint16_t(layout.motorStart + n + 1);
-  if (n + 1 < layout.motorCount) {
-    now.attempts = tables.bufferValue(ParameterTables::Actu, n + 1);
-  } else if (!bus.readModule(attemptsRegister, &now.attempts)) {
-    return fail(QStringLiteral("Ошибка получения параметров"));
-  }
-  // After a restore that failed the module shows test values: the values saved before the
-  // first load stay the unit's own until a restore has succeeded.
-  if (!sameUnitStillLoaded(saved, now)) {
-    saved.count = n;
-    saved.times = now.times;
-    saved.currents = now.currents;
-    saved.attempts = now.attempts;
-  }
-  saved.testTimes = {t, t, n == 4 ? t : uint16_t(ovTime), uint16_t(ovTime)};
-  saved.testCurrents = {uint16_t(rms - 300), uint16_t(rms - 200),
-                        uint16_t(n == 4 ? rms - 100 : rms), uint16_t(rms)};
+  UnitValues test = own;
+  test.times.values = {t, t, n == 4 ? t : uint16_t(ovTime), uint16_t(ovTime)};
+  test.currents.values = {uint16_t(rms - 300), uint16_t(rms - 200),
+                          uint16_t(n == 4 ? rms - 100 : rms), uint16_t(rms)};
+  test.times.values.resize(n);
+  test.currents.values.resize(n);
+  test.attempts.values = {0};
   // From the first write on the module may hold test values, even when the write's reply is
-  // lost: whatever happens next puts the saved ones back.
-  saved.inModule = true;
-
-  if (!writeBlock(layout.timersStart, saved.testTimes.data(), n))
-    return fail(QStringLiteral("Ошибка загрузки значений времени в блок"));
-  if (!writeBlock(layout.motorStart, saved.testCurrents.data(), n))
-    return fail(QStringLiteral("Ошибка загрузки значений тока в блок"));
-  if (!writeOne(attemptsRegister, 0))
-    return fail(QStringLiteral("Ошибка загрузки значения 0 в кол-во попыток"));
-  return true;
+  // lost: whatever happens next puts the unit's own back.
+  unit.protectionChanged = true;
+  return writeChecked(test.times, QStringLiteral("Ошибка загрузки значений времени в блок"), kTimes,
+                      false) &&
+         writeChecked(test.currents, QStringLiteral("Ошибка загрузки значений тока в блок"),
+                      kCurrents, false) &&
+         writeChecked(test.attempts, QStringLiteral("Ошибка загрузки значения 0 в кол-во попыток"),
+                      kAttempts, false);
 }
 
 bool OverloadCheck::restoreBlockValues() {
-  OverloadSaved& saved = ctx_.state.overload;
-  const FirmwareLayout layout = ctx_.params().tables().firmware().layout;
-  const int n = saved.count;
-  if (!writeBlock(layout.timersStart, saved.times.data(), n))
-    return fail(QStringLiteral("Ошибка восстановления значений времени в блоке"));
-  if (!writeBlock(layout.motorStart, saved.currents.data(), n))
-    return fail(QStringLiteral("Ошибка восстановления значений тока в блоке"));
-  if (!writeOne(uint16_t(layout.motorStart + n + 1), saved.attempts))
-    return fail(QStringLiteral("Ошибка восстановления кол-ва попыток в блоке"));
-  saved.inModule = false;
+  UnitKept& unit = ctx_.state.unit;
+  if (!unit.own) return fail(QStringLiteral("Ошибка восстановления значений времени в блоке"));
+  const UnitValues& own = *unit.own;
+  if (!writeChecked(own.times, QStringLiteral("Ошибка восстановления значений времени в блоке"),
+                    kTimes, true) ||
+      !writeChecked(own.currents, QStringLiteral("Ошибка восстановления значений тока в блоке"),
+                    kCurrents, true) ||
+      !writeChecked(own.attempts, QStringLiteral("Ошибка восстановления кол-ва попыток в блоке"),
+                    kAttempts, true))
+    return false;
+  unit.protectionChanged = false;
   return true;
 }
 

@@ -5,22 +5,24 @@
 #include <QString>
 
 #include "bench/BenchContext.h"
+#include "bench/UnitValues.h"
 
 class TestSettings;
 
-// The overload step's module side: the module's protection values saved and replaced by test
-// values so that it trips quickly at a known current, the trip judged with the overload load
-// switched in, and the saved values put back. The test values never stay in the module: every
-// end of a test restores them while OverloadSaved::inModule is set (see abortTest).
+// The overload step's module side: the module's protection values replaced by test values so
+// that it trips quickly at a known current, the trip judged with the overload load switched in,
+// and the unit's own values (read at the start of the run) put back. Every write is read back.
+// The test values never stay in the module: every end of a test restores them while
+// UnitKept::protectionChanged is set (see abortTest).
 class OverloadCheck {
  public:
   explicit OverloadCheck(const BenchContext& ctx) : ctx_(ctx) {}
 
-  // Saves the first N protection times and currents and the attempt count (N = 3 from firmware
-  // 200 on, 4 before), then writes T, T(, T), ovTime and rms - 300, rms - 200(, rms - 100), rms
-  // with T = ovTime + motTime + 2000, and 0 attempts.
+  // Writes, over the unit's own first N protection times and currents and its attempt count
+  // (N = 3 from firmware 200 on, 4 before), T, T(, T), ovTime and rms - 300, rms - 200(,
+  // rms - 100), rms with T = ovTime + motTime + 2000, and 0 attempts.
   bool loadOverloadValues();
-  // Writes the saved values back; a failure is a red row and skips what follows.
+  // Writes the unit's own values back; a failure is a red row and skips what follows.
   bool restoreBlockValues();
   // Switches the overload load in on top of `supplyWord` and judges the trip by the alarm code.
   bool runOverloadCheck(uint16_t supplyWord);
@@ -40,8 +42,10 @@ class OverloadCheck {
   // Reads the alarm code after the load is off: its row in the grid and the record; true when
   // the module reports an alarm.
   bool judgeAlarmCode(const QString& step);
-  bool writeBlock(uint16_t first, const uint16_t* values, int count);
-  bool writeOne(uint16_t reg, uint16_t value);
+  // Writes the block and reads it back; a red row (`failureText` when the write fails, else
+  // what the module showed) and false unless it holds the values.
+  bool writeChecked(const UnitValues::Block& block, const QString& failureText, const QString& what,
+                    bool restoring);
   // A red row, then false.
   bool fail(const QString& text);
 

@@ -34,14 +34,14 @@ void ResultGrid::clearForRun() {
   emit changed(1);
 }
 
-void ResultGrid::endRun(const QString& outcome) {
+void ResultGrid::endRun(const QString& outcome, bool alarm) {
   int row = 0;
   {
     std::lock_guard lock(mutex_);
     writing_ = false;
     row = current_;
   }
-  setStepProgress(outcome);
+  setStepProgress(outcome, alarm);
   emit changed(row);
 }
 
@@ -122,13 +122,19 @@ QString ResultGrid::currentStep() const {
   return QString(step.constData(), step.size());
 }
 
-void ResultGrid::setStepProgress(const QString& text) {
+void ResultGrid::setStepProgress(const QString& text, bool alarm) {
   {
     std::lock_guard lock(mutex_);
-    if (stepProgress_ == text) return;
+    if (stepProgress_ == text && stepProgressAlarm_ == alarm) return;
     stepProgress_ = text;
+    stepProgressAlarm_ = alarm;
   }
-  emit stepProgressChanged(text);
+  emit stepProgressChanged(text, alarm);
+}
+
+bool ResultGrid::stepProgressAlarm() const {
+  std::lock_guard lock(mutex_);
+  return stepProgressAlarm_;
 }
 
 QString ResultGrid::stepProgress() const {

@@ -26,7 +26,9 @@ class ResultGrid : public QObject {
   // Every row below the header emptied, two rows in all, row 1 current; the steps write.
   void clearForRun();
   // The run is over: no step writes any more, and `outcome` takes the place of the step.
-  void endRun(const QString& outcome);
+  // `alarm`: the outcome line tells of something the operator must not miss (a file of the
+  // run not saved); the page shows it in red.
+  void endRun(const QString& outcome, bool alarm = false);
   // A run writes into the current row (from clearForRun to endRun).
   bool writing() const;
 
@@ -49,15 +51,16 @@ class ResultGrid : public QObject {
   QString currentStep() const;
 
   // Where a run stands, for the operator ("Шаг 2 из 5: ..."), or how the last one ended.
-  void setStepProgress(const QString& text);
+  void setStepProgress(const QString& text, bool alarm = false);
   QString stepProgress() const;
+  bool stepProgressAlarm() const;
 
  signals:
   // Rows from `firstRow` on changed or were added (or removed, when the count shrank).
   void changed(int firstRow);
   // The row the steps just moved on from; it will not change again in this run.
   void rowCompleted(int row, const ResultGrid::Row& contents);
-  void stepProgressChanged(const QString& text);
+  void stepProgressChanged(const QString& text, bool alarm);
 
  private:
   void setCell(QString Row::*column, const QString& text);
@@ -67,4 +70,5 @@ class ResultGrid : public QObject {
   int current_ = 1;
   bool writing_ = false;
   QString stepProgress_;
+  bool stepProgressAlarm_ = false;
 };

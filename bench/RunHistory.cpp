@@ -57,6 +57,7 @@ HistoryTotals RunHistory::totals(const QVector<int>& selection) const {
         ++t.failed;
         break;
       case TestRecord::Outcome::Aborted:
+      case TestRecord::Outcome::Interrupted:
         ++t.aborted;
         break;
       case TestRecord::Outcome::BenchFault:

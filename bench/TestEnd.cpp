@@ -1,9 +1,13 @@
 #include "bench/TestEnd.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "bench/BenchControl.h"
 #include "bench/MotorTypeKeeper.h"
 #include "bench/OverloadCheck.h"
 #include "bench/TestReport.h"
+#include "bench/UnfinishedRun.h"
 #include "core/Prompter.h"
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
@@ -13,10 +17,27 @@
 
 QStringList restoreUnit(const BenchContext& ctx) {
   QStringList lines;
-  if (ctx.state.overload.inModule && !OverloadCheck(ctx).restoreBlockValues())
-    lines << QStringLiteral("Значения защиты модуля не восстановлены");
+  UnitKept& unit = ctx.state.unit;
+  if (unit.protectionChanged && !OverloadCheck(ctx).restoreBlockValues())
+    lines << QStringLiteral("Значения защиты модуля не восстановлены (собственные: %1)")
+                 .arg(unit.own ? unit.own->text(ctx.link().mem) : QStringLiteral("неизвестны"));
   MotorTypeKeeper motorType(ctx);
   if (!motorType.restore()) lines << motorType.notRestoredText();
+  if (!unit.recorded) return lines;
+  const QString file = UnfinishedRun::path(ctx.tp.path());
+  QString why;
+  if (!lines.isEmpty()) {
+    // The record stays: the next start of the test puts the unit's values back.
+    lines << QStringLiteral(
+                 "Они сохранены в %1 и будут восстановлены при следующем запуске "
+                 "испытания")
+                 .arg(QDir::toNativeSeparators(QStringLiteral("reports/") +
+                                               QFileInfo(file).fileName()));
+  } else if (UnfinishedRun::remove(file, &why)) {
+    unit.recorded = false;
+  } else {
+    ctx.link().journal.append(why);
+  }
   return lines;
 }
 
@@ -63,7 +84,8 @@ QStringList concludeRun(const BenchContext& ctx, TestRecord::Outcome outcome,
   ctx.state.grid.endRun(
       (QStringList{QStringLiteral("Испытание завершено: ") + TestRecord::outcomeText(run.outcome)} +
        run.unsaved)
-          .join(QStringLiteral(". ")));
+          .join(QStringLiteral(". ")),
+      !run.unsaved.isEmpty());
   QStringList files = run.unsaved;
   if (!saved.isEmpty())
     files.prepend(QStringLiteral("Протокол: ") + saved.join(QStringLiteral(", ")));

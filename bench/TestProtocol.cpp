@@ -39,6 +39,7 @@ QString outcomeColour(TestRecord::Outcome outcome) {
     case TestRecord::Outcome::Failed:
       return QLatin1String(kFailureText);
     case TestRecord::Outcome::Aborted:
+    case TestRecord::Outcome::Interrupted:
       return QStringLiteral("#555555");
     case TestRecord::Outcome::BenchFault:
       return QStringLiteral("#b35900");
@@ -352,6 +353,8 @@ TestReport::SavedFile write(const TestRecord::Data& run, const QString& path) {
     return TestReport::SavedFile{path, QStringLiteral("Протокол PDF не сохранён: %1 (%2)")
                                            .arg(QDir::toNativeSeparators(path), why)};
   };
+  // The protocol of another run, signed and filed, is never written over.
+  if (TestReport::taken(path)) return failed(QStringLiteral("файл уже существует"));
   // The PDF is made in memory and written in one piece: a write that stops short (a full disk)
   // is seen by its count, which the PDF writer's own writes do not check.
   QByteArray bytes;

@@ -38,6 +38,16 @@ void TestRecord::add(const Measurement& m) {
   if (data_.active) data_.measurements.append(m);
 }
 
+TestRecord::Data TestRecord::data() const {
+  std::lock_guard lock(mutex_);
+  return data_;
+}
+
+int TestRecord::measurementCount() const {
+  std::lock_guard lock(mutex_);
+  return int(data_.measurements.size());
+}
+
 void TestRecord::noteBenchFault() {
   std::lock_guard lock(mutex_);
   data_.benchFault = true;
@@ -82,7 +92,8 @@ QString TestRecord::nextOperator() const {
 }
 
 std::optional<TestRecord::Outcome> TestRecord::outcomeFromText(const QString& text) {
-  for (Outcome o : {Outcome::Passed, Outcome::Failed, Outcome::Aborted, Outcome::BenchFault})
+  for (Outcome o : {Outcome::Passed, Outcome::Failed, Outcome::Aborted, Outcome::BenchFault,
+                    Outcome::Interrupted})
     if (text == outcomeText(o)) return o;
   return std::nullopt;
 }
@@ -97,6 +108,8 @@ QString TestRecord::outcomeText(Outcome outcome) {
       return QStringLiteral("ПРЕРВАН ОПЕРАТОРОМ");
     case Outcome::BenchFault:
       return QStringLiteral("НЕИСПРАВНОСТЬ СТЕНДА");
+    case Outcome::Interrupted:
+      return QStringLiteral("ПРЕРВАН");
   }
   return QString();
 }

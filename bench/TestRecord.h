@@ -14,7 +14,9 @@
 // it as the steps go; a run that is restarted (R16 not answering at the start) stays one run.
 class TestRecord {
  public:
-  enum class Outcome { Passed, Failed, Aborted, BenchFault };
+  // Interrupted: the program ended during the run (a crash, a kill, a power cut); its unit was
+  // found and put back by a later start.
+  enum class Outcome { Passed, Failed, Aborted, BenchFault, Interrupted };
 
   struct Measurement {
     QString step;      // the grid's step text
@@ -58,6 +60,9 @@ class TestRecord {
   void setUnit(const Unit& unit);
   void startAttempt(const QStringList& steps, const QStringList& settings);
   void add(const Measurement& m);
+  // The record so far.
+  Data data() const;
+  int measurementCount() const;
   // A bench module failed to answer: when the run fails, the bench is to blame.
   void noteBenchFault();
   bool benchFault() const;

@@ -39,6 +39,7 @@ QString format(const TestRecord::Data& run) {
   const TestRecord::Unit& u = run.unit;
   QString out;
   out += line({QStringLiteral("Протокол испытания модуля")});
+  out += line({QStringLiteral("Версия формата"), QString::number(kFormat)});
   out += line({QStringLiteral("Заводской номер"), u.serial});
   out += line({QStringLiteral("Оператор"), run.operatorName});
   out += line({QStringLiteral("Версия ПО модуля"), QString::number(u.firmwareVersion)});
@@ -61,16 +62,17 @@ QString format(const TestRecord::Data& run) {
   out += line({QStringLiteral("Настройки"), QStringLiteral("Значение")});
   for (const QString& s : run.settings) out += line({s.section('=', 0, 0), s.section('=', 1)});
   out += QStringLiteral("\r\n");
-  out += line({QStringLiteral("Шаг"), QStringLiteral("Состояние"), QStringLiteral("Вердикт")});
+  out += QString::fromUtf8(kRowsHead) + QStringLiteral("\r\n");
   for (int r = 1; r < run.rows.size(); ++r) {
     const ResultGrid::Row& row = run.rows[r];
     if (!row.empty()) out += line({row.step, row.state, verdict(row)});
   }
   out += QStringLiteral("\r\n");
-  out += line({QStringLiteral("Шаг"), QStringLiteral("Величина"), QStringLiteral("Значение"),
-               QStringLiteral("Пределы"), QStringLiteral("Вердикт")});
+  out += QString::fromUtf8(kMeasurementsHead) + QStringLiteral("\r\n");
   for (const TestRecord::Measurement& m : run.measurements)
     out += line({m.step, m.quantity, m.value, m.limits, m.verdict});
+  out += QStringLiteral("\r\n");
+  out += line({QString::fromUtf8(kEndLine)});
   return out;
 }
 
@@ -85,7 +87,7 @@ QString defaultPath(const TestRecord::Data& run, const QString& settingsPath) {
   const QDir dir(QFileInfo(settingsPath).absoluteDir().filePath(QStringLiteral("reports")));
   QString path = dir.filePath(base + QStringLiteral(".csv"));
   // The protocol takes the same name: a name whose PDF is there already is taken too.
-  for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(protocolPath(path)); ++n)
+  for (int n = 2; taken(path) || taken(protocolPath(path)); ++n)
     path = dir.filePath(base + QStringLiteral("_%1.csv").arg(n));
   return path;
 }
@@ -96,8 +98,18 @@ QString protocolPath(const QString& reportPath) {
   return (named ? reportPath.chopped(csv.size()) : reportPath) + QStringLiteral(".pdf");
 }
 
+bool taken(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
 SavedFile write(const TestRecord::Data& run, const QString& file, const QString& settingsPath) {
   const QString path = file.isEmpty() ? defaultPath(run, settingsPath) : file;
+  // The record of another run is never written over (tarvix-cli test --report refuses such a
+  // name before the run; this holds for one that appeared since).
+  if (taken(path))
+    return {path, QStringLiteral("Протокол не сохранён: %1 (файл уже существует)")
+                      .arg(QDir::toNativeSeparators(path))};
   QDir().mkpath(QFileInfo(path).absolutePath());
   QByteArray bytes("\xEF\xBB\xBF");
   bytes += format(run).toUtf8();

@@ -28,7 +28,19 @@ QString field(QString text);
 QString defaultPath(const TestRecord::Data& run, const QString& settingsPath);
 // The protocol's path beside the report: the same name, ".pdf" in place of ".csv".
 QString protocolPath(const QString& reportPath);
-// Writes the report to `file`, or to defaultPath() when `file` is empty, replacing it whole.
+// Writes the report to `file`, or to defaultPath() when `file` is empty. A record is never
+// replaced: a file already there under that name is a failure, and stays as it was.
 SavedFile write(const TestRecord::Data& run, const QString& file, const QString& settingsPath);
+// A file or a link is there under `path` (a link that leads nowhere counts).
+bool taken(const QString& path);
+
+// The version of the report's form, in its head ("Версия формата"); reports without it are of
+// version 1. From version 2 on the last line of a report is kEndLine: a report without it was
+// cut short. Version 1 reports end with the measurements' table.
+inline constexpr int kFormat = 2;
+inline constexpr char kEndLine[] = "Конец протокола";
+// The heads of the table of result rows and of the measurements.
+inline constexpr char kRowsHead[] = "Шаг;Состояние;Вердикт";
+inline constexpr char kMeasurementsHead[] = "Шаг;Величина;Значение;Пределы;Вердикт";
 
 }  // namespace TestReport

@@ -1,13 +1,19 @@
 #include "bench/TestRunner.h"
 
+#include <algorithm>
+
 #include "bench/BenchBus.h"
 #include "bench/BenchControl.h"
 #include "bench/BenchKeys.h"
+#include "bench/BenchSettingsCheck.h"
 #include "bench/DiscreteTest.h"
 #include "bench/MotorRun.h"
 #include "bench/MotorTypeKeeper.h"
 #include "bench/OverloadCheck.h"
+#include "bench/PendingRun.h"
 #include "bench/TestEnd.h"
+#include "bench/UnfinishedRun.h"
+#include "bench/UnitValuesIo.h"
 #include "core/Clock.h"
 #include "core/Prompter.h"
 #include "core/SessionJournal.h"
@@ -33,6 +39,8 @@ constexpr int kOverloadStep = 3;
 constexpr int kFinalStep = 5;
 constexpr uint32_t kPreparationMs = 500;
 constexpr uint32_t kBetweenRunsMs = 1000;
+// Starts of one run that may find the bench silent before the run ends as the bench's fault.
+constexpr int kBenchStarts = 3;
 
 using Mode = MotorRun::Mode;
 using Direction = MotorRun::Direction;
@@ -47,17 +55,25 @@ bool TestRunner::enabled(const SettingsStore& tp, int index) {
                         QLatin1String(kStepTable[index].key), 1) != 0;
 }
 
-QString TestRunner::finalMessage(bool fineWindowKept) {
+QString TestRunner::finalMessage(bool measured24V, bool fineWindowKept) {
+  // The current is spoken of only where a 24 V run measured it.
+  if (!measured24V) return QStringLiteral("Тест завершен: тест мотора на 24В не проводился");
   return fineWindowKept ? QStringLiteral("Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне")
                         : QStringLiteral("Тест завершен: Ток мотора на тесте 24В В ГРУБОМ окне");
 }
 
 bool TestRunner::startTest(const BenchContext& ctx, const QString& serial,
-                           const QString& operatorName) {
+                           const QString& operatorName, QString* refusal) {
   LinkFlags& flags = ctx.link().flags;
   if (flags.testRunning) return false;
   ctx.state.plotFinalRun = false;
   if (!flags.moduleOnline) return false;
+  // Settings the bench cannot run with are the bench's fault, not the unit's: no run, no record.
+  if (const QString refused = BenchSettingsCheck(ctx).refusal(); !refused.isEmpty()) {
+    ctx.link().journal.append(QString(refused).replace('\n', QStringLiteral("; ")));
+    if (refusal) *refusal = refused;
+    return false;
+  }
   ctx.state.record.setNextSerial(serial.trimmed());
   ctx.state.record.setNextOperator(operatorName.trimmed());
   // Flushed with the test settings at the start of the run.
@@ -101,6 +117,7 @@ void TestRunner::beginAttempt() {
   const QString serial = record.nextSerial();
   const QString operatorName = record.nextOperator();
   if (record.begin(ctx_.state.now(), serial, operatorName)) {
+    ctx_.state.unit = UnitKept();
     MotorTypeKeeper(ctx_).forget();
     ctx_.link().journal.append(
         QStringLiteral("Испытание начато") +
@@ -112,8 +129,21 @@ void TestRunner::beginAttempt() {
 void TestRunner::leave(bool stepFailed) {
   benchcontrol::resetBench(ctx_);
   const QStringList notRestored = restoreUnit(ctx_);
-  const LinkFlags& flags = ctx_.link().flags;
-  if (!flags.testRunning || flags.workerStopRequest) {
+  LinkFlags& flags = ctx_.link().flags;
+  const bool going = flags.testRunning && !flags.workerStopRequest;
+  // A start that found the bench silent is made again a few times, not for ever.
+  if (going && ++ctx_.state.unit.benchStarts >= kBenchStarts) {
+    flags.testRunning = false;
+    ctx_.state.record.noteBenchFault();
+    const QString message = (QStringList{QStringLiteral("Стенд не отвечает: испытание не "
+                                                        "начато после %1 попыток")
+                                             .arg(kBenchStarts)} +
+                             notRestored)
+                                .join('\n');
+    const QStringList unsaved = concludeRun(ctx_, TestRecord::Outcome::Failed, message);
+    ctx_.verdicts.showMessage(QStringLiteral("Ошибка"), (QStringList{message} + unsaved).join('\n'),
+                              Prompter::Icon::Error);
+  } else if (!going) {
     // A step that failed without ending the test could not start the bench (R16 silent at
     // the start of the input test): stopped then, the run failed through the bench, not
     // through the operator.
@@ -126,12 +156,63 @@ void TestRunner::leave(bool stepFailed) {
   ctx_.link().status.setPollTimerActive(true);
 }
 
-QStringList TestRunner::prepareRun() {
+bool TestRunner::keepUnitValues() {
+  BenchState& state = ctx_.state;
+  UnitKept& unit = state.unit;
+  // A run started again keeps what its first attempt read and recorded.
+  if (unit.recorded) return true;
+  QString why;
+  const std::optional<UnitValues> own = UnitValuesIo(ctx_).readOwn(&why);
+  if (own) {
+    const TestRecord::Data run = state.record.data();
+    const UnfinishedRun record{
+        run.unit.serial,          run.operatorName,          run.started,          run.unit.address,
+        run.unit.firmwareVersion, run.unit.firmwareRevision, run.unit.logicNumber, *own};
+    if (record.write(UnfinishedRun::path(ctx_.tp.path()), &why)) {
+      unit.own = own;
+      unit.recorded = true;
+      if (own->motorType >= 0) MotorTypeKeeper(ctx_).noteFound(own->motorType);
+      return true;
+    }
+    why = QStringLiteral("запись для их восстановления не сохранена: ") + why;
+  } else {
+    why = QStringLiteral("собственные значения модуля не прочитаны: ") + why;
+  }
+  // Nothing of the unit is changed by a run that could not keep its values.
+  state.grid.setStep(QStringLiteral("Значения модуля"));
+  state.grid.addTestResult(why, ResultGrid::Result::Failed);
+  state.record.noteBenchFault();
+  benchcontrol::resetBench(ctx_);
+  ctx_.link().flags.testRunning = false;
+  const QString message = QStringLiteral("Испытание не начато: %1. Модуль не изменялся").arg(why);
+  const QStringList unsaved = concludeRun(ctx_, TestRecord::Outcome::Failed, message);
+  ctx_.verdicts.showMessage(QStringLiteral("Ошибка"), (QStringList{message} + unsaved).join('\n'),
+                            Prompter::Icon::Error);
+  ctx_.link().status.setPollTimerActive(true);
+  return false;
+}
+
+std::optional<QStringList> TestRunner::prepareRun() {
   const LinkContext& link = ctx_.link();
   const BenchBus bus(ctx_);
   BenchState& state = ctx_.state;
   const uint32_t begun = link.clock.tick();
   link.status.setPollTimerActive(false);
+  // A run that never ended comes first: its unit may still hold test values.
+  if (!state.record.active()) {
+    if (PendingRun::handleAtStart(ctx_, state.restorePendingConfirmed)) return std::nullopt;
+    // A run without a step would pass without testing anything.
+    if (std::none_of(kStepTable, kStepTable + kSteps,
+                     [&](const Step& s) { return enabled(ctx_.tp, int(&s - kStepTable)); })) {
+      link.flags.testRunning = false;
+      ctx_.verdicts.showMessage(
+          QStringLiteral("Ошибка"),
+          QStringLiteral("Испытание не начато: ни один шаг испытания не включён"),
+          Prompter::Icon::Error);
+      link.status.setPollTimerActive(true);
+      return std::nullopt;
+    }
+  }
   beginAttempt();
   state.grid.setStepProgress(QString());  // how the last run ended no longer holds
   benchcontrol::resetBench(ctx_);
@@ -142,12 +223,11 @@ QStringList TestRunner::prepareRun() {
                               Prompter::Icon::Error);
   StatusReader(ctx_.params()).clearStatusTables();
   state.fineWindowKept = true;
+  state.measured24V = false;
   state.grid.clearForRun();
 
   readInputMap(ctx_.operation);
-  // From firmware 200 on the read ends with the motor voltage type: what the unit came with.
-  if (TableTransfer(ctx_.params()).readMainTables() && bus.firmwareVersion() >= 200)
-    MotorTypeKeeper(ctx_).noteFound(ctx_.params().tables().choices().motorVoltageType);
+  TableTransfer(ctx_.params()).readMainTables();
   selectFeedbackInputs(ctx_.operation.state.inputMap);
 
   const ParameterTables::Firmware firmware = ctx_.params().tables().firmware();
@@ -157,6 +237,7 @@ QStringList TestRunner::prepareRun() {
   for (int i = 0; i < kSteps; ++i)
     if (enabled(ctx_.tp, i)) steps << QString::fromUtf8(kStepTable[i].caption);
   state.record.startAttempt(steps, usedSettings());
+  if (!keepUnitValues()) return std::nullopt;
   return steps;
 }
 
@@ -186,7 +267,8 @@ void TestRunner::concludePassedRun() {
   const bool restored = notRestored.isEmpty();
   link.flags.testRunning = false;
   const QString message =
-      (QStringList{finalMessage(ctx_.state.fineWindowKept)} + notRestored).join('\n');
+      (QStringList{finalMessage(ctx_.state.measured24V, ctx_.state.fineWindowKept)} + notRestored)
+          .join('\n');
   const QStringList unsaved = concludeRun(
       ctx_, restored ? TestRecord::Outcome::Passed : TestRecord::Outcome::Failed, message);
   // A file that could not be written leaves the outcome as it is, and says so.
@@ -198,7 +280,8 @@ void TestRunner::concludePassedRun() {
 }
 
 void TestRunner::runTestSequence() {
-  const QStringList steps = prepareRun();
+  const std::optional<QStringList> steps = prepareRun();
+  if (!steps) return;
   int stepNumber = 0;
   for (int i = 0; i <= kFinalStep; ++i) {
     if (i == kFinalStep) ctx_.state.plotFinalRun = true;
@@ -206,9 +289,12 @@ void TestRunner::runTestSequence() {
     if (enabled(ctx_.tp, i)) {
       ctx_.state.grid.setStepProgress(QStringLiteral("Шаг %1 из %2: %3")
                                           .arg(++stepNumber)
-                                          .arg(steps.size())
+                                          .arg(steps->size())
                                           .arg(QString::fromUtf8(kStepTable[i].caption)));
+      const int measured = ctx_.state.record.measurementCount();
       ok = runStep(i);
+      // A step that passed without measuring anything proved nothing.
+      if (ok && ctx_.state.record.measurementCount() == measured) ok = failUnmeasured(i);
     }
     // The run tests end their failures themselves; a stop made before the motor series (the
     // preparation included) ends the run.
@@ -218,6 +304,14 @@ void TestRunner::runTestSequence() {
     }
   }
   concludePassedRun();
+}
+
+bool TestRunner::failUnmeasured(int index) {
+  ctx_.state.grid.setStep(QString::fromUtf8(kStepTable[index].caption));
+  ctx_.state.grid.addTestResult(QStringLiteral("Шаг ничего не измерил"),
+                                ResultGrid::Result::Failed);
+  abortTest(ctx_, QStringLiteral("Прервано по ошибке"), QStringLiteral("Останов"));
+  return false;
 }
 
 bool TestRunner::check(bool ok, const QString& text, const QString& caption) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "bench/BenchContext.h"
 
@@ -36,13 +37,15 @@ class TestRunner {
   // "Старт": with the module online a run is asked for (recorded under `serial` and
   // `operatorName`, who is kept in tp.ini for the runs to come) and the test plot emptied;
   // false when nothing starts. The final-test plot flag is cleared either way unless a run is
-  // already going.
-  static bool startTest(const BenchContext& ctx, const QString& serial,
-                        const QString& operatorName);
+  // already going. Bench settings the run cannot take refuse it (BenchSettingsCheck): false,
+  // with the message in `refusal`, and nothing else changes.
+  static bool startTest(const BenchContext& ctx, const QString& serial, const QString& operatorName,
+                        QString* refusal = nullptr);
   // "Стоп": the running step ends at its next look at the flag.
   static void stopTest(const BenchContext& ctx);
 
-  static QString finalMessage(bool fineWindowKept);
+  // The closing message of a passed run: the 24 V current's window, where a 24 V run measured it.
+  static QString finalMessage(bool measured24V, bool fineWindowKept);
 
  private:
   // A run that failed while the test still runs ends the test with the series' text.
@@ -51,8 +54,13 @@ class TestRunner {
   QStringList usedSettings() const;
   void beginAttempt();
   // The bench at rest, the settings saved, the unit read and recorded; the captions of the
-  // steps this run makes.
-  QStringList prepareRun();
+  // steps this run makes, or nothing when the run ended before its steps.
+  std::optional<QStringList> prepareRun();
+  // The unit's own values read (twice in agreement) and written ahead to disk before anything
+  // changes the unit; false when they could not be, the run then ended as the bench's fault.
+  bool keepUnitValues();
+  // An enabled step that passed without a measurement: a red row, the run ends.
+  bool failUnmeasured(int index);
   // Step `index` of the step table; its success.
   bool runStep(int index);
   // Every step passed: the bench reset, the unit put back as it came, the verdict.

@@ -12,6 +12,7 @@ class SettingsStore;
 class StatusLine;
 struct LinkFlags;
 class RequestFlags;
+class WorkerActivity;
 
 // What the link's operations, and the subsystems above it, need of the link: the settings,
 // the bus, the shared flags and the lines the user reads. References only; the composition
@@ -27,6 +28,7 @@ struct LinkContext {
   RequestFlags& requests;
   SerialPortLink& port;
   ModbusRtuClient& client;
+  WorkerActivity& activity;  // the long job that holds the worker, if any
 
   // A link-level failure on the status line; the module counts as offline.
   void showLinkFailure(const QString& text) const;

@@ -6,10 +6,12 @@
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "link/LineTiming.h"
+#include "link/LinkFlags.h"
 #include "link/LinkKeys.h"
 #include "link/ModbusRtuClient.h"
 #include "link/RtuFrame.h"
 #include "link/SerialPortLink.h"
+#include "link/WorkerActivity.h"
 #include "params/ModuleRegisters.h"
 
 namespace {
@@ -94,6 +96,7 @@ ModuleScan::Outcome ModuleScan::run(const ScanPlan& plan, const Listener& listen
                                     const std::function<bool()>& stopped) {
   SerialPortLink& port = link_.port;
   if (!port.isOpen()) return Outcome::PortFailed;
+  const WorkerActivity::Hold hold(link_.activity, QStringLiteral("поиск модулей"));
   const LineSettings opened = port.lineSettings();
   const ScanSetting current = currentSetting(link_.mem);
   std::vector<ScanSetting> settings = settingsInOrder(plan, current);
@@ -132,7 +135,8 @@ ModuleScan::Outcome ModuleScan::run(const ScanPlan& plan, const Listener& listen
     }
     const uint32_t waitMs = tryWaitMs(setting);
     for (size_t i = 0; i < addresses.size(); ++i) {
-      if (stopped && stopped()) {
+      // The user's "Стоп", or the program closing.
+      if ((stopped && stopped()) || link_.flags.workerStopRequest) {
         outcome = Outcome::Stopped;
         break;
       }

@@ -7,10 +7,14 @@
 #include "link/LinkSettings.h"
 #include "link/ModbusRtuClient.h"
 #include "link/SerialPortLink.h"
+#include "link/WorkerActivity.h"
 
-void PollCycle::setOperation(RequestFlags::Module request, Operation op) {
+void PollCycle::setOperation(RequestFlags::Module request, Operation op, const QString& longJob) {
   operations_[request] = std::move(op);
+  longJobs_[request] = longJob;
 }
+
+bool PollCycle::stopRequested() const { return link_.flags.workerStopRequest; }
 
 void PollCycle::post(std::function<void()> job) {
   std::lock_guard lock(jobsMutex_);
@@ -18,7 +22,7 @@ void PollCycle::post(std::function<void()> job) {
 }
 
 void PollCycle::runJobs() {
-  for (;;) {
+  while (!stopRequested()) {
     std::function<void()> job;
     {
       std::lock_guard lock(jobsMutex_);
@@ -47,6 +51,7 @@ void PollCycle::pollPass() {
   Clock& clock = link_.clock;
   SerialPortLink& port = link_.port;
   link_.status.setPollTimerActive(false);
+  dropExpiredCommands();
   // A suspended link would otherwise spin the worker: pause instead.
   if (flags.linkSuspended) {
     if (steps_.passEnd) steps_.passEnd(false);  // a run does not go on unwatched
@@ -67,6 +72,8 @@ void PollCycle::pollPass() {
   }
 
   runJobs();
+  // The program is closing: nothing more goes to the bus.
+  if (stopRequested()) return;
   // A changed drive type asks for the names to be chosen again at once; the request is
   // served by this pass whether or not the module was online anyway.
   const bool identifyRequested = link_.requests.identify.exchange(false);
@@ -76,6 +83,7 @@ void PollCycle::pollPass() {
   const int version = flags.firmwareVersion;
   const bool statusRead = version >= 0 && version <= flags.maxFirmwareVersion &&
                           steps_.readStatus && steps_.readStatus();
+  if (stopRequested()) return;
   showWaitingRequests(statusRead);
   if (statusRead) {
     link_.status.setText(StatusLine::Link, QStringLiteral("МОДУЛЬ НА СВЯЗИ"));
@@ -86,6 +94,7 @@ void PollCycle::pollPass() {
     if (!port.portAlive()) port.closePort();
     clock.sleep(kFailedPollPauseMs);
   }
+  if (stopRequested()) return;
   if (flags.moduleOnline && steps_.benchOnline) steps_.benchOnline();
   if (port.isOpen() && steps_.benchAlways) steps_.benchAlways();
   if (steps_.passEnd) steps_.passEnd(port.isOpen());
@@ -122,12 +131,32 @@ void PollCycle::showWaitingRequests(bool online) {
 
 void PollCycle::serveModuleRequests() {
   RequestFlags& r = link_.requests;
-  for (int i = 0; i < RequestFlags::ModuleRequestCount; ++i) {
+  for (int i = 0; i < RequestFlags::ModuleRequestCount && !stopRequested(); ++i) {
+    const auto request = RequestFlags::Module(i);
     // A request nothing serves stays raised: it never counts as done.
     if (!r.module[i] || !operations_[i]) continue;
-    const bool ok = operations_[i]();
+    // The requests before this one may have taken long.
+    if (dropIfExpired(request)) continue;
+    bool ok = false;
+    {
+      const WorkerActivity::Hold hold(link_.activity, longJobs_[i]);
+      ok = operations_[i]();
+    }
     // A request raised again while its operation ran is cleared with it.
-    if (ok || i != RequestFlags::ResetCommand) r.module[i] = false;
+    if (ok || i != RequestFlags::ResetCommand) r.done(request);
     emit r.served(i, ok);
   }
+}
+
+bool PollCycle::dropIfExpired(RequestFlags::Module request) {
+  uint32_t waitedMs = 0;
+  if (!link_.requests.withdrawIfExpired(request, link_.clock.tick(), &waitedMs)) return false;
+  if (steps_.commandDropped) steps_.commandDropped(request, waitedMs);
+  emit link_.requests.served(request, false);
+  return true;
+}
+
+void PollCycle::dropExpiredCommands() {
+  for (int i = 0; i < RequestFlags::ModuleRequestCount; ++i)
+    if (link_.requests.module[i]) dropIfExpired(RequestFlags::Module(i));
 }

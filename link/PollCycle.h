@@ -24,6 +24,9 @@ class PollCycle {
     std::function<void()> benchOnline;  // bench requests served only with the module online
     std::function<void()> benchAlways;  // bench requests of every pass with an open port
     std::function<void(bool portOpen)> passEnd;  // the cycle state machine, on every pass
+    // A command the user pressed was withdrawn, never sent: it waited `waitedMs`, longer than
+    // RequestFlags::kPressedCommandLimitMs.
+    std::function<void(RequestFlags::Module, uint32_t waitedMs)> commandDropped;
   };
 
   explicit PollCycle(const LinkContext& link) : link_(link) {}
@@ -33,9 +36,11 @@ class PollCycle {
   void pollPass();
 
   // The operation that serves a module request; it returns its success. A request without an
-  // operation stays raised.
+  // operation stays raised. An operation that holds the worker for long (a write of many
+  // registers, the log read) names its job, as the window shows it after "идёт"; the worker is
+  // held for it while it runs.
   using Operation = std::function<bool()>;
-  void setOperation(RequestFlags::Module request, Operation op);
+  void setOperation(RequestFlags::Module request, Operation op, const QString& longJob = {});
 
   // Work for the bus that the window hands over (any thread): run by the next pass with an
   // open port, between two exchanges, in the order posted.
@@ -47,6 +52,10 @@ class PollCycle {
  private:
   void openPortIfNeeded();
   void serveModuleRequests();
+  // Withdraws every pressed command that has waited too long, with or without the module.
+  void dropExpiredCommands();
+  bool dropIfExpired(RequestFlags::Module request);
+  bool stopRequested() const;
   void blankStatus();
   // While the module does not answer, a write, command or module-link request the user made
   // waits: the progress panel says so, and goes when the module is back.
@@ -56,6 +65,7 @@ class PollCycle {
   LinkContext link_;
   Steps steps_;
   std::array<Operation, RequestFlags::ModuleRequestCount> operations_;
+  std::array<QString, RequestFlags::ModuleRequestCount> longJobs_;
   std::mutex jobsMutex_;
   std::deque<std::function<void()>> jobs_;
   bool waitingShown_ = false;

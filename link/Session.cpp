@@ -29,7 +29,8 @@ Session::Session(const QString& directory_, Prompter& prompter_,
       port_(line ? *line : *ownLine_, mem, status),
       client_(port_, mem, clock_),
       writeJournal_(journal, client_),
-      link_{clock, prompter, mem, status, progress, journal, flags, requests, port_, client_},
+      link_{clock, prompter, mem,   status,  progress, journal,
+            flags, requests, port_, client_, activity},
       cycle_(link_) {
   flags.maxFirmwareVersion = variant.maxFirmwareVersion;
   // Direct: the journal records each link change as it happens, on whichever thread.
@@ -66,7 +67,7 @@ bool Session::openPort() {
 
 void Session::startWorker(std::function<void()> testRunner) {
   if (worker_) return;
-  worker_ = std::make_unique<CommThread>(cycle_, flags, port_);
+  worker_ = std::make_unique<CommThread>(cycle_, flags, port_, activity);
   if (testRunner) worker_->setTestRunner(std::move(testRunner));
   worker_->start();
 }

@@ -18,6 +18,7 @@
 #include "link/RequestFlags.h"
 #include "link/SerialLine.h"
 #include "link/SerialPortLink.h"
+#include "link/WorkerActivity.h"
 #include "link/WriteJournal.h"
 
 class CommThread;
@@ -50,6 +51,7 @@ class Session {
   SessionJournal journal;
   LinkFlags flags;
   RequestFlags requests;
+  WorkerActivity activity;
   ModuleLinkParams linkParams;  // the module link dialog and the worker share it
 
   SerialPortLink& port() { return port_; }
@@ -71,7 +73,8 @@ class Session {
   bool stopWorker(int ms);
   CommThread* worker() { return worker_.get(); }
 
-  // Every exchange ends within seconds; a worker that does not is stuck in the driver.
+  // Every long job looks at workerStopRequest between its exchanges, so the worker ends within
+  // an exchange and its retries; one that does not end in this time is stuck in the driver.
   static constexpr int kWorkerJoinMs = 10000;
 
  protected:

@@ -1,12 +1,17 @@
 #include "operation/Commands.h"
 
+#include "core/Clock.h"
 #include "core/Prompter.h"
 #include "core/SessionJournal.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
+#include "link/WorkerActivity.h"
+#include "operation/Cycles.h"
 #include "operation/OperationContext.h"
 
 namespace {
+
+const QString kAttention = QStringLiteral("ВНИМАНИЕ!");
 
 QString commandName(uint16_t reg) {
   switch (reg) {
@@ -20,8 +25,42 @@ QString commandName(uint16_t reg) {
   return QStringLiteral("в регистр %1").arg(reg);
 }
 
+uint16_t commandRegister(RequestFlags::Module request) {
+  return request == RequestFlags::Push   ? command::kPush
+         : request == RequestFlags::Pull ? command::kPull
+                                         : command::kReset;
+}
+
 }  // namespace
 
+QString pressCommand(const OperationContext& ctx, RequestFlags::Module request) {
+  const LinkContext& link = ctx.link();
+  const QString refused = link.activity.refusal();
+  if (!refused.isEmpty()) {
+    link.journal.append(QStringLiteral("Нажата кнопка ") + commandName(commandRegister(request)) +
+                        QStringLiteral(". ") + refused);
+    return refused;
+  }
+  link.requests.press(request, link.clock.tick());
+  return {};
+}
+
+void commandDropped(const OperationContext& ctx, RequestFlags::Module request, uint32_t waitedMs) {
+  const LinkContext& link = ctx.link();
+  const QString name = QStringLiteral("Команда ") + commandName(commandRegister(request));
+  const uint32_t limitSeconds = RequestFlags::kPressedCommandLimitMs / 1000;
+  link.journal.append(name + QStringLiteral(" не отправлена: ждала отправки %1 мс, дольше %2 с "
+                                            "после нажатия")
+                                 .arg(waitedMs)
+                                 .arg(limitSeconds));
+  if (Cycles(ctx).commandDropped(request)) return;  // the run's pause says it
+  link.prompter.notify(kAttention,
+                       name + QStringLiteral(" не отправлена: за %1 с после нажатия её не "
+                                             "удалось передать модулю, а позже она не "
+                                             "отправляется. Нажмите кнопку снова.")
+                                  .arg(limitSeconds),
+                       Prompter::Icon::Warning);
+}
 bool sendCommand(const OperationContext& ctx, uint16_t busyRegister, uint16_t commandRegister) {
   SessionJournal& journal = ctx.link().journal;
   const QString name = QStringLiteral("Команда ") + commandName(commandRegister);

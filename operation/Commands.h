@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
+#include "link/RequestFlags.h"
 #include "params/ModuleRegisters.h"
 
 struct OperationContext;
@@ -18,6 +20,18 @@ constexpr uint16_t kReset = modulemap::ResetCommand;
 // read in the control block, is non-zero; that counts as success). Up to five attempts; when
 // all fail the last error text is shown in a box titled "Ошибка" and the result is false.
 bool sendCommand(const OperationContext& ctx, uint16_t busyRegister, uint16_t commandRegister);
+
+// The user pressed push, pull or reset (ButtonPushClick, ButtonPullClick, ButtonRstClick), or
+// "Начать/Продолжить" resumed a motion. Refused while a long job holds the worker: the text says
+// which ("Команда не отправлена: идёт поиск модулей") and goes into the journal. Otherwise the
+// request goes to the pass with the time of the press, to be sent within
+// RequestFlags::kPressedCommandLimitMs or not at all; the result is empty.
+QString pressCommand(const OperationContext& ctx, RequestFlags::Module request);
+
+// Worker: the pass withdrew a pressed command that waited `waitedMs`, too long to be sent. The
+// journal says so with the limit; a run of cycles waiting for that motion pauses and says so,
+// otherwise a note tells the user.
+void commandDropped(const OperationContext& ctx, RequestFlags::Module request, uint32_t waitedMs);
 
 // Worker, serving the input-map request: reads InputMap from firmware 200 on. The result
 // (-1 when absent) stands in the state for the feedback inputs and the bench wiring.

@@ -7,6 +7,7 @@
 #include "core/SettingsStore.h"
 #include "link/LinkFlags.h"
 #include "link/RequestFlags.h"
+#include "link/WorkerActivity.h"
 #include "operation/Commands.h"
 #include "operation/OperationKeys.h"
 
@@ -101,6 +102,13 @@ bool Cycles::setCyclesNumber(const QString& text) {
 bool Cycles::setPause(const QString& text) { return store(text, s_.cyclesPause_, kCyclesPause); }
 
 bool Cycles::startOrContinue(const QString& noFeedbackTimeText) {
+  // A run started now would begin its motions only when the job is over.
+  const QString refused = ctx_.link().activity.refusal();
+  if (!refused.isEmpty()) {
+    journal(QStringLiteral("пуск не принят: ") + refused);
+    ctx_.link().prompter.showMessage(QStringLiteral("ВНИМАНИЕ!"), refused, Prompter::Icon::Warning);
+    return false;
+  }
   const FeedbackInputs feedback = selectFeedbackInputs(ctx_.state.inputMap);
   SettingsStore& mem = ctx_.link().mem;
   const bool noFeedback = s_.noFeedback;
@@ -139,10 +147,10 @@ bool Cycles::startOrContinue(const QString& noFeedbackTimeText) {
       // An interrupted motion is sent again and its timing restarts; a pause goes on counting.
       const uint32_t now = ctx_.link().clock.tick();
       if (s_.stage_ == Stage::Push) {
-        ctx_.link().requests.module[RequestFlags::Push] = true;
+        ctx_.link().requests.press(RequestFlags::Push, now);
         s_.stageStartTick_ = now;
       } else if (s_.stage_ == Stage::Pull) {
-        ctx_.link().requests.module[RequestFlags::Pull] = true;
+        ctx_.link().requests.press(RequestFlags::Pull, now);
         s_.stageStartTick_ = now;
       }
       setRun(Run::Running);
@@ -157,8 +165,9 @@ bool Cycles::startOrContinue(const QString& noFeedbackTimeText) {
 void Cycles::stop() {
   {
     std::lock_guard lock(s_.mutex_);
+    // The run's reset ends a motion: it is tried until it goes, however long that takes.
     if (ctx_.state.control.block()[3] == 1) {
-      ctx_.link().requests.module[RequestFlags::ResetCommand] = true;
+      ctx_.link().requests.raise(RequestFlags::ResetCommand);
       s_.stageCarriedSeconds_ += int((ctx_.link().clock.tick() - s_.stageStartTick_) / 1000);
     }
     s_.view_.noFeedbackTimeEditable = true;
@@ -172,7 +181,7 @@ void Cycles::reset() {
   int done = 0;
   {
     std::lock_guard lock(s_.mutex_);
-    ctx_.link().requests.module[RequestFlags::ResetCommand] = true;
+    ctx_.link().requests.raise(RequestFlags::ResetCommand);
     s_.view_.fields.fill(QString());
     s_.view_.active.fill(false);
     s_.view_.done = QStringLiteral("0");
@@ -196,9 +205,11 @@ void Cycles::setRun(Run run) {
   s_.runShown_ = run;
 }
 
-void Cycles::pause(std::unique_lock<std::mutex>& lock, const QString& why, const QString& message) {
+void Cycles::pause(std::unique_lock<std::mutex>& lock, const QString& why, const QString& message,
+                   bool carrySeconds) {
   setRun(Run::Paused);
-  s_.stageCarriedSeconds_ += int((ctx_.link().clock.tick() - s_.stageStartTick_) / 1000);
+  if (carrySeconds)
+    s_.stageCarriedSeconds_ += int((ctx_.link().clock.tick() - s_.stageStartTick_) / 1000);
   lock.unlock();
   journal(QStringLiteral("пауза: ") + why);
   emit s_.changed();
@@ -223,8 +234,8 @@ void Cycles::enterStage(Stage stage, Field field, uint32_t now) {
 bool Cycles::motionComplete(int elapsedMs, int motionSeconds, int feedbackRow) {
   if (s_.noFeedback) {
     if (motionSeconds < s_.noFeedbackTime_) return false;
-    // Without end-position inputs the motion is ended by a reset.
-    ctx_.link().requests.module[RequestFlags::ResetCommand] = true;
+    // Without end-position inputs the motion is ended by a reset, tried until it goes.
+    ctx_.link().requests.raise(RequestFlags::ResetCommand);
     return true;
   }
   const int timeoutMotion = ctx_.link().mem.readInteger(kMotionTimeout);
@@ -275,6 +286,18 @@ void Cycles::cyclesStep(bool portOpen) {
     return;
   }
   finishRun(lock);
+}
+
+bool Cycles::commandDropped(RequestFlags::Module request) {
+  std::unique_lock lock(s_.mutex_);
+  const bool awaited =
+      s_.run_ == Run::Running && ((request == RequestFlags::Push && s_.stage_ == Stage::Push) ||
+                                  (request == RequestFlags::Pull && s_.stage_ == Stage::Pull));
+  if (!awaited) return false;
+  // The drive never began this motion: no second of it carries over.
+  pause(lock, QStringLiteral("команда не отправлена вовремя"),
+        QStringLiteral("ВЫПОЛНЕНИЕ ЦИКЛОВ ПРИОСТАНОВЛЕНО: КОМАНДА НЕ ОТПРАВЛЕНА ВОВРЕМЯ"), false);
+  return true;
 }
 
 bool Cycles::evaluateStage(std::unique_lock<std::mutex>& lock, uint32_t now, int controlState) {

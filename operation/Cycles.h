@@ -6,6 +6,7 @@
 
 #include "core/SettingKey.h"
 
+#include "link/RequestFlags.h"
 #include "operation/CyclesState.h"
 #include "operation/OperationContext.h"
 
@@ -27,8 +28,9 @@ class Cycles {
   // anything else changes nothing (false: the edit turns red).
   bool setCyclesNumber(const QString& text);
   bool setPause(const QString& text);
-  // "Начать/Продолжить" (ButtonStartCyclesClick): false when the operation time is refused (its
-  // message shown).
+  // "Начать/Продолжить" (ButtonStartCyclesClick): false when the operation time is refused, or
+  // a long job holds the worker (its message shown). An interrupted motion is sent again as the
+  // user's press: within RequestFlags::kPressedCommandLimitMs, or not at all.
   bool startOrContinue(const QString& noFeedbackTimeText);
   // "Остановить" (ButtonStopCyclesClick).
   void stop();
@@ -37,13 +39,19 @@ class Cycles {
 
   // Worker, once at the end of every pass; without an open port only the link watch runs.
   void cyclesStep(bool portOpen = true);
+  // Worker: the pass withdrew a pressed push or pull that waited too long. A run waiting for
+  // that motion would wait for ever: it pauses with its message (true), so that
+  // "Начать/Продолжить" sends the motion again.
+  bool commandDropped(RequestFlags::Module request);
 
   static constexpr uint32_t kLinkWatchMs = 3000;
 
  private:
-  // A pause of the run: the seconds so far carry over; the message holds the pass until
-  // acknowledged. Called with the lock held; returns with it released.
-  void pause(std::unique_lock<std::mutex>& lock, const QString& why, const QString& message);
+  // A pause of the run: the seconds so far carry over unless the stage never began to move; the
+  // message holds the pass until acknowledged. Called with the lock held; returns with it
+  // released.
+  void pause(std::unique_lock<std::mutex>& lock, const QString& why, const QString& message,
+             bool carrySeconds = true);
   // Sends a command with the lock released; false when the user stopped or reset the run, or
   // it changed stage, meanwhile.
   bool send(std::unique_lock<std::mutex>& lock, uint16_t reg);

@@ -4,6 +4,7 @@
 #include "core/Numbers.h"
 #include "core/ProgressLine.h"
 #include "core/Prompter.h"
+#include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 
 namespace {
@@ -137,7 +138,9 @@ bool EventLog::readLogRecords() {
   const QStringList switchTexts = s.switchTexts();
   const QStringList errors = errorNames();
   bool ok = true;
-  for (int i = 0; i < count && !s.stopRequest; ++i) {
+  // "Остановить" ends the fetch after the record in hand, and so does the program closing.
+  const LinkFlags& flags = ctx_.link().flags;
+  for (int i = 0; i < count && !s.stopRequest && !flags.workerStopRequest; ++i) {
     panel.setCount(QStringLiteral("Запись %1 из %2").arg(i + 1).arg(count));
     WriteExchange select;
     if (!client.writeModuleRegister(select, RecordBlock, uint16_t(counter - s.recordsRead))) {

@@ -25,6 +25,9 @@ void OperationSession::registerSteps() {
     return true;
   };
   steps.passEnd = [o](bool portOpen) { Cycles(o).cyclesStep(portOpen); };
+  steps.commandDropped = [o](R::Module request, uint32_t waitedMs) {
+    commandDropped(o, request, waitedMs);
+  };
 
   PollCycle& c = cycle();
   c.setOperation(R::Push, [o] { return sendCommand(o, command::kPush, command::kPush); });
@@ -37,5 +40,7 @@ void OperationSession::registerSteps() {
     EventLog(o).clearLogTable();
     return true;  // the program's own table: it cannot fail
   });
-  c.setOperation(R::ReadLog, [o] { return EventLog(o).readLogRecords(); });
+  c.setOperation(
+      R::ReadLog, [o] { return EventLog(o).readLogRecords(); },
+      QStringLiteral("чтение журнала событий"));
 }

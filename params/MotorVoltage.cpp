@@ -12,6 +12,7 @@
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 #include "link/RequestFlags.h"
+#include "params/ReadBack.h"
 
 namespace {
 const QString kError = QStringLiteral("Ошибка");
@@ -37,7 +38,8 @@ bool MotorVoltage::changeMotorVoltage() {
   }
   // Only the low 16 bits travel: a negative number goes as its two's complement.
   QString error;
-  if (!writeMotorVoltage(uint16_t(password), ctx_.tables().choices().motorVoltageType, &error)) {
+  const int currentType = ctx_.tables().choices().motorVoltageType;
+  if (!writeMotorVoltage(uint16_t(password), currentType, &error)) {
     ctx_.link.journal.append(QStringLiteral("Смена напряжения мотора: не отправлена: ") + error);
     prompter.showMessage(kError, error, Prompter::Icon::Error);
     return false;
@@ -45,15 +47,36 @@ bool MotorVoltage::changeMotorVoltage() {
   ReadExchange x;
   const bool accepted =
       ctx_.link.client.readModuleRegisters(x, kResultRegister, 1) && x.registers[0] == 1;
-  ctx_.link.journal.append(accepted ? QStringLiteral("Смена напряжения мотора: принята модулем")
-                                    : QStringLiteral("Смена напряжения мотора: отклонена модулем"));
-  if (accepted)
-    prompter.showMessage(QStringLiteral("ОК"), QStringLiteral("Напряжение мотора успешно изменено"),
-                         Prompter::Icon::Information);
-  else
+  // The module's verdict alone could come from an earlier change: the type must read back.
+  const QString failure = accepted ? confirmType(otherType(currentType)) : QString();
+  QString journal = QStringLiteral("Смена напряжения мотора: ");
+  if (!accepted) {
+    journal += QStringLiteral("отклонена модулем");
     prompter.showMessage(kError, QStringLiteral("Неверный пароль при смене напряжения мотора"),
                          Prompter::Icon::Error);
+  } else if (!failure.isEmpty()) {
+    journal += failure;
+    prompter.showMessage(kError, failure, Prompter::Icon::Error);
+  } else {
+    journal += QStringLiteral("принята модулем");
+    prompter.showMessage(QStringLiteral("ОК"), QStringLiteral("Напряжение мотора успешно изменено"),
+                         Prompter::Icon::Information);
+  }
+  ctx_.link.journal.append(journal);
   // The motor voltage shown on the main tab follows from the next read of the tables.
   ctx_.link.requests.module[RequestFlags::MainRead] = true;
-  return accepted;
+  return accepted && failure.isEmpty();
+}
+
+QString MotorVoltage::confirmType(uint16_t type) {
+  const ReadBack back = readBack(ctx_.link.client, kTypeRegister, 1,
+                                 {{kTypeRegister, type, QStringLiteral("Напряжение мотора")}});
+  if (back.read) {
+    const int held = back.held[0];
+    ctx_.tables().updateChoices([&](ParameterTables::Choices& c) {
+      c.motorVoltageType = held;
+      c.motorVoltageShown = true;
+    });
+  }
+  return back.failure;
 }

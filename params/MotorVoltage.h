@@ -14,11 +14,12 @@ class MotorVoltage {
   explicit MotorVoltage(const ParameterContext& ctx) : ctx_(ctx) {}
 
   static constexpr uint16_t kPasswordRegister = modulemap::MotorPassword;  // the type follows
+  static constexpr uint16_t kTypeRegister = modulemap::MotorVoltageType;
   static constexpr uint16_t kResultRegister = modulemap::MotorChangeResult;
 
   // Worker, in a poll pass with the module online: takes the password the dialog left in the
   // state, sends it with the other type, and tells the user the module's verdict. True when the
-  // module accepted the change.
+  // module accepted the change and register 119 reads back the new type.
   bool changeMotorVoltage();
 
   // Writes the password and the type other than `currentType` (0 becomes 1, anything else 0)
@@ -29,5 +30,9 @@ class MotorVoltage {
   static uint16_t otherType(int currentType) { return currentType == 0 ? 1 : 0; }
 
  private:
+  // Reads register 119 after an accepted change; the main tab shows what it holds. The failure
+  // text, empty when it holds `type`.
+  QString confirmType(uint16_t type);
+
   ParameterContext ctx_;
 };

@@ -1,5 +1,7 @@
 #include "params/ParameterComparison.h"
 
+#include <algorithm>
+
 #include "core/Clock.h"
 #include "core/Numbers.h"
 #include "core/ProgressLine.h"
@@ -9,6 +11,7 @@
 #include "params/ModuleRegisters.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterState.h"
+#include "params/ReadBack.h"
 #include "params/TableTransfer.h"
 
 namespace {
@@ -18,7 +21,6 @@ const QString kComparing = QStringLiteral("Сравнение с файлом...
 const QString kWriting = QStringLiteral("Запись параметров в модуль...");
 const QString kOutputs = QStringLiteral("Настройки выходов");
 constexpr uint16_t kAlarmRegister = modulemap::AlarmRelayLogic;
-constexpr uint16_t kPowerRegister = modulemap::PowerOutputLogic;
 
 QString caption(ParameterTables::Id id) {
   switch (id) {
@@ -39,62 +41,48 @@ std::optional<uint16_t> registerValue(const QString& text) {
   return uint16_t(number);
 }
 
-}  // namespace
+// The block a row is read back with: its table, or -1 for the output logic.
+int blockId(const ParameterDifference& d) { return d.row < 0 ? -1 : int(d.id); }
 
-bool ParameterComparison::readBlock(uint16_t first, uint16_t count, QVector<uint16_t>* values) {
-  ReadExchange x;
-  if (!ctx_.link.client.readModuleRegisters(x, first, count)) {
-    ctx_.link.showLinkFailure(x.error);
-    return false;
-  }
-  // A short reply leaves rows unknown; comparing without them could report "no difference".
-  if (x.decodedCount < count) {
-    ctx_.link.showLinkFailure(QStringLiteral("Ошибка получения результата из модуля"));
-    return false;
-  }
-  *values = QVector<uint16_t>(x.registers.begin(), x.registers.begin() + count);
-  return true;
-}
+}  // namespace
 
 std::optional<ParameterDifferences> ParameterComparison::compareWithFile(const QString& path) {
   ParameterFileValues file;
   if (!readParameterFile(ctx_, path, &file)) return std::nullopt;
 
+  // Against a fresh read of every block, each one whole: a row left unknown could pass for
+  // "no difference".
   ctx_.link.progress.show(kComparing);
+  ModuleParameters module;
+  QString error;
+  const bool read = readModuleParameters(ctx_, &module, &error);
+  ctx_.link.progress.hide();
+  if (!read) return std::nullopt;
+
   ParameterDifferences found;
-  bool ok = true;
-  for (size_t i = 0; ok && i < kParameterFileTables.size(); ++i) {
+  for (size_t i = 0; i < kParameterFileTables.size(); ++i) {
     const ParameterTables::Id id = kParameterFileTables[i];
     const ParameterTables::Table table = ctx_.tables().table(id);
-    const int rows = std::min<int>(table.count, file.values[i].size());
-    QVector<uint16_t> module;
-    if (rows == 0) continue;
-    ok = readBlock(table.start, table.count, &module);
-    for (int row = 0; ok && row < rows; ++row) {
+    const int rows = std::min<int>(module.tables[i].size(), file.values[i].size());
+    for (int row = 0; row < rows; ++row) {
       const QString text = file.values[i][row].trimmed();
       const std::optional<uint16_t> value = registerValue(text);
-      if (value == module[row]) continue;
-      found.append({caption(id), table.names.value(row), uint16_t(table.start + row), module[row],
-                    text, value, id, row});
+      const uint16_t held = module.tables[i][row];
+      if (value == held) continue;
+      found.append({caption(id), table.names.value(row), uint16_t(table.start + row), held, text,
+                    value, id, row});
     }
   }
-  if (ok && firmware::hasOutputLogic(ctx_.link.flags.firmwareVersion)) {
-    QVector<uint16_t> module;
-    ok = readBlock(kAlarmRegister, 2, &module);
-    const struct {
-      QString name;
-      uint16_t state;
-    } choices[] = {{QStringLiteral("Логика сигнального реле"), uint16_t(file.alarmOn ? 1 : 0)},
-                   {QStringLiteral("Логика силового выхода"), uint16_t(file.direct ? 1 : 0)}};
-    for (int k = 0; ok && k < 2; ++k) {
-      if (choices[k].state == module[k]) continue;
-      found.append({kOutputs, choices[k].name, uint16_t(kAlarmRegister + k), module[k],
-                    QString::number(choices[k].state), choices[k].state, ParameterTables::Inps,
-                    -1});
+  if (firmware::hasOutputLogic(ctx_.link.flags.firmwareVersion)) {
+    const uint16_t held[] = {module.alarm, module.power};
+    const uint16_t states[] = {uint16_t(file.alarmOn ? 1 : 0), uint16_t(file.direct ? 1 : 0)};
+    for (int k = 0; k < 2; ++k) {
+      if (states[k] == held[k]) continue;
+      const uint16_t reg = uint16_t(kAlarmRegister + k);
+      found.append({kOutputs, TableTransfer::outputLogicName(reg), reg, held[k],
+                    QString::number(states[k]), states[k], ParameterTables::Inps, -1});
     }
   }
-  ctx_.link.progress.hide();
-  if (!ok) return std::nullopt;
   return found;
 }
 
@@ -105,16 +93,51 @@ bool ParameterComparison::writeDifferences(const ParameterDifferences& rows) {
   for (const ParameterDifference& d : rows)
     if (!d.value) return refuse(QStringLiteral("Некорректное значение параметра ") + d.name);
   WriteExchange x;
-  int written = 0;
+  QString failure;
+  ParameterDifferences sent;
   for (const ParameterDifference& d : rows) {
-    if (!ctx_.link.client.writeModuleRegister(x, d.reg, *d.value)) return refuse(x.error);
-    showWritten(d, *d.value);
-    ctx_.link.progress.setCount(QStringLiteral("%1/%2").arg(++written).arg(rows.size()));
+    if (ctx_.link.flags.workerStopRequest) return false;  // the program is closing
+    if (!ctx_.link.client.writeModuleRegister(x, d.reg, *d.value)) {
+      failure = x.error;
+      break;
+    }
+    sent.append(d);
+    ctx_.link.progress.setCount(QStringLiteral("%1/%2").arg(sent.size()).arg(rows.size()));
   }
+  // Each block written is read back, the rows written before a refused one as well.
+  for (const Block& block : blocksOf(sent)) failure = joinedFailures(failure, confirm(block, sent));
+  if (!failure.isEmpty()) return refuse(failure);
   ctx_.link.progress.setText(QStringLiteral("УСПЕШНО!!!"));
   ctx_.link.clock.sleep(TableTransfer::kPanelPauseMs);
   ctx_.link.progress.hide();
   return true;
+}
+
+QVector<ParameterComparison::Block> ParameterComparison::blocksOf(
+    const ParameterDifferences& rows) {
+  QVector<Block> blocks;
+  for (const ParameterDifference& d : rows) {
+    Block b{blockId(d), kAlarmRegister, 2};
+    if (d.row >= 0) {
+      const ParameterTables::Table table = ctx_.tables().table(d.id);
+      b.first = table.start;
+      b.count = table.count;
+    }
+    if (!std::any_of(blocks.begin(), blocks.end(), [&](const Block& k) { return k.id == b.id; }))
+      blocks.append(b);
+  }
+  return blocks;
+}
+
+QString ParameterComparison::confirm(const Block& block, const ParameterDifferences& sent) {
+  QVector<SentRegister> registers;
+  for (const ParameterDifference& d : sent)
+    if (blockId(d) == block.id) registers.append({d.reg, *d.value, d.name});
+  const ReadBack back = readBack(ctx_.link.client, block.first, block.count, registers);
+  if (back.read)
+    for (const ParameterDifference& d : sent)
+      if (blockId(d) == block.id) showHeld(d, back.held[d.reg - block.first]);
+  return back.failure;
 }
 
 bool ParameterComparison::refuse(const QString& text) {
@@ -123,9 +146,9 @@ bool ParameterComparison::refuse(const QString& text) {
   return false;
 }
 
-// The tables keep what they know the module holds; a cell or a choice that showed the module's
-// old value shows the new one, while a value typed there and not yet written stays.
-void ParameterComparison::showWritten(const ParameterDifference& d, uint16_t value) {
+// The tables keep what the module holds after the write; a cell or a choice that showed the
+// module's old value shows the new one, while a value typed there and not yet written stays.
+void ParameterComparison::showHeld(const ParameterDifference& d, uint16_t value) {
   ParameterTables& tables = ctx_.tables();
   if (d.row < 0) {
     const bool alarm = d.reg == kAlarmRegister;

@@ -19,9 +19,10 @@ class ParameterComparison {
   // the order of the main tab.
   std::optional<ParameterDifferences> compareWithFile(const QString& path);
 
-  // Writes the file's value of each row, one register at a time (function 6), with progress.
-  // A row whose file value is not a number refuses the whole write before anything is sent; a
-  // failed write stops there. Written registers become what the tables know the module holds.
+  // Writes the file's value of each row, one register at a time (function 6), with progress,
+  // then reads back each block written: a row counts as written only when the module shows the
+  // file's value. A row whose file value is not a number refuses the whole write before
+  // anything is sent; a failed write stops there. The tables take what the module holds.
   bool writeDifferences(const ParameterDifferences& rows);
 
   // The request operations: the file and the rows from the exchange, the findings into it.
@@ -32,9 +33,17 @@ class ParameterComparison {
   static QString line(const ParameterDifference& d);
 
  private:
-  bool readBlock(uint16_t first, uint16_t count, QVector<uint16_t>* values);
+  // A block read back after its writes: a table (its id) or the output logic (-1).
+  struct Block {
+    int id;
+    uint16_t first;
+    uint16_t count;
+  };
+  QVector<Block> blocksOf(const ParameterDifferences& rows);
+  // Reads the block back; the failure text, empty when its rows hold what was sent.
+  QString confirm(const Block& block, const ParameterDifferences& sent);
   bool refuse(const QString& text);
-  void showWritten(const ParameterDifference& d, uint16_t value);
+  void showHeld(const ParameterDifference& d, uint16_t value);
 
   ParameterContext ctx_;
 };

@@ -8,7 +8,10 @@
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
 #include "link/LinkFlags.h"
+#include "link/ModbusRtuClient.h"
+#include "params/ModuleRegisters.h"
 #include "params/ParameterState.h"
+#include "params/ReadBack.h"
 
 namespace {
 
@@ -39,7 +42,64 @@ bool canRead(const QString& path, QString* why) {
 
 }  // namespace
 
+bool readModuleParameters(const ParameterContext& ctx, ModuleParameters* out, QString* error) {
+  const auto failed = [&](const QString& text) {
+    *error = text;
+    ctx.link.showLinkFailure(text);
+    return false;
+  };
+  ReadExchange x;
+  for (size_t i = 0; i < kParameterFileTables.size(); ++i) {
+    const ParameterTables::Table table = ctx.tables().table(kParameterFileTables[i]);
+    if (table.section.isEmpty() || table.count == 0)
+      return failed(QStringLiteral("Модуль не опознан"));
+    if (!readWholeBlock(ctx.link.client, x, table.start, table.count)) return failed(x.error);
+    out->tables[i] = QVector<uint16_t>(x.registers.begin(), x.registers.begin() + table.count);
+  }
+  if (firmware::hasOutputLogic(ctx.link.flags.firmwareVersion)) {
+    if (!readWholeBlock(ctx.link.client, x, modulemap::AlarmRelayLogic, 2)) return failed(x.error);
+    out->alarm = x.registers[0];
+    out->power = x.registers[1];
+  }
+  return true;
+}
+
 bool saveParameterFile(const ParameterContext& ctx, const QString& path) {
+  ModuleParameters module;
+  QString error;
+  if (!readModuleParameters(ctx, &module, &error)) {
+    reportError(
+        ctx,
+        QStringLiteral("Параметры не сохранены в файл: чтение из модуля не удалось: ") + error);
+    return false;
+  }
+  ParameterFileValues values;
+  for (size_t i = 0; i < kParameterFileTables.size(); ++i)
+    for (uint16_t value : module.tables[i]) values.values[i] << QString::number(value);
+  values.alarmOn = module.alarm != 0;
+  values.direct = module.power != 0;
+  return writeParameterFile(ctx, path, values);
+}
+
+bool serveParameterFileSave(const ParameterContext& ctx) {
+  if (!saveParameterFile(ctx, ctx.state.fileToSave())) return false;
+  ctx.link.prompter.showMessage(QStringLiteral("OK"), QStringLiteral("Данные сохранены в файл"),
+                                Prompter::Icon::Information);
+  return true;
+}
+
+ParameterFileValues shownParameterValues(const ParameterContext& ctx) {
+  ParameterFileValues shown;
+  for (size_t i = 0; i < kParameterFileTables.size(); ++i)
+    shown.values[i] = ctx.tables().table(kParameterFileTables[i]).values;
+  const ParameterTables::Choices c = ctx.tables().choices();
+  shown.alarmOn = c.alarmOn;
+  shown.direct = c.direct;
+  return shown;
+}
+
+bool writeParameterFile(const ParameterContext& ctx, const QString& path,
+                        const ParameterFileValues& values) {
   QString why;
   // The other sections of an existing file must survive the save; one we cannot read would
   // be rewritten without them.
@@ -51,23 +111,23 @@ bool saveParameterFile(const ParameterContext& ctx, const QString& path) {
   file.setBlankLineAfterNewSections(true);
   const int version = ctx.link.flags.firmwareVersion;
   file.writeInteger(kVersionSection, kVersionKey, version);
-  for (ParameterTables::Id id : kParameterFileTables) {
-    const ParameterTables::Table table = ctx.tables().table(id);
+  for (size_t i = 0; i < kParameterFileTables.size(); ++i) {
+    const QString section = ctx.tables().table(kParameterFileTables[i]).section;
     // Before the first identification the layout has no section names; there is nowhere to
     // put those rows.
-    if (table.section.isEmpty()) continue;
-    for (int row = 0; row < table.values.size(); ++row) {
-      QString text = table.values[row];
+    if (section.isEmpty()) continue;
+    const QStringList& rows = values.values[i];
+    for (int row = 0; row < rows.size(); ++row) {
+      QString text = rows[row];
       // A line break would end the line and could start a section of its own.
       text.replace(QLatin1Char('\r'), QLatin1Char(' '))
           .replace(QLatin1Char('\n'), QLatin1Char(' '));
-      file.writeString(table.section, rowKey(row), text);
+      file.writeString(section, rowKey(row), text);
     }
   }
   if (firmware::hasOutputLogic(version)) {
-    const ParameterTables::Choices c = ctx.tables().choices();
-    file.writeInteger(kOutputsSection, kAlarmKey, c.alarmOn ? 1 : 0);
-    file.writeInteger(kOutputsSection, kPowerKey, c.direct ? 1 : 0);
+    file.writeInteger(kOutputsSection, kAlarmKey, values.alarmOn ? 1 : 0);
+    file.writeInteger(kOutputsSection, kPowerKey, values.direct ? 1 : 0);
   }
   if (!file.flush()) {
     reportError(

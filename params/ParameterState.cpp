@@ -11,3 +11,13 @@ QString ParameterState::takeMotorPassword() {
   text.swap(motorPassword_);
   return text;
 }
+
+void ParameterState::setFileToSave(const QString& path) {
+  std::lock_guard lock(saveMutex_);
+  fileToSave_ = path;
+}
+
+QString ParameterState::fileToSave() const {
+  std::lock_guard lock(saveMutex_);
+  return fileToSave_;
+}

@@ -32,9 +32,16 @@ struct ParameterState {
   void storeMotorPassword(const QString& text);
   QString takeMotorPassword();
 
+  // "Сохранить параметры в файл": the file the dialog chose, for the worker that reads the
+  // module and saves.
+  void setFileToSave(const QString& path);
+  QString fileToSave() const;
+
  private:
   std::mutex passwordMutex_;
   QString motorPassword_;
+  mutable std::mutex saveMutex_;
+  QString fileToSave_;
 };
 
 // What the parameter model's operations work with: the link and the model's own state.

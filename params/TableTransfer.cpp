@@ -1,5 +1,7 @@
 #include "params/TableTransfer.h"
 
+#include <algorithm>
+
 #include "core/Clock.h"
 #include "core/Numbers.h"
 #include "core/ProgressLine.h"
@@ -11,14 +13,20 @@
 #include "link/RequestFlags.h"
 #include "params/ModuleRegisters.h"
 #include "params/ParameterKeys.h"
+#include "params/ReadBack.h"
 
 namespace {
 const QString kError = QStringLiteral("Ошибка");
 const QString kWriting = QStringLiteral("Запись параметров в модуль...");
+
+bool wasSent(const QVector<SentRegister>& sent, int reg) {
+  return std::any_of(sent.begin(), sent.end(), [&](const SentRegister& s) { return s.reg == reg; });
+}
 }  // namespace
 
 bool TableTransfer::read(ReadExchange& x, uint16_t first, uint16_t count) {
-  if (ctx_.link.client.readModuleRegisters(x, first, count)) return true;
+  if (readWholeBlock(ctx_.link.client, x, first, count)) return true;
+  wholeRead_ = false;
   ctx_.link.showLinkFailure(x.error);
   return false;
 }
@@ -27,13 +35,19 @@ bool TableTransfer::readInto(ParameterTables::Id id) {
   const ParameterTables::Table table = ctx_.tables().table(id);
   ReadExchange x;
   if (!read(x, table.start, table.count)) return false;
-  ctx_.tables().storeRead(id, x.registers.data(), std::min<int>(table.count, x.decodedCount));
+  ctx_.tables().storeRead(id, x.registers.data(), table.count);
   return true;
+}
+
+bool TableTransfer::readWholeMainTables() {
+  const bool last = readMainTables();
+  return last && wholeRead_;
 }
 
 bool TableTransfer::readMainTables() {
   ParameterTables& t = ctx_.tables();
   const int version = ctx_.link.flags.firmwareVersion;
+  wholeRead_ = true;
   readInto(ParameterTables::Inps);
   readInto(ParameterTables::Timers);
   bool ok = readInto(ParameterTables::Actu);
@@ -66,16 +80,34 @@ bool TableTransfer::writeMainTableBlocks() {
   bool ok = writeChangedCells(ParameterTables::Inps);
   ok = writeChangedCells(ParameterTables::Timers) && ok;
   ok = writeChangedCells(ParameterTables::Actu) && ok;
-  if (firmware::hasOutputLogic(ctx_.link.flags.firmwareVersion)) {
-    const ParameterTables::Choices c = ctx_.tables().choices();
-    ok = writeRadioChoice(c.alarmRead, modulemap::AlarmRelayLogic, c.alarmOn,
-                          &ParameterTables::Choices::alarmRead) &&
-         ok;
-    ok = writeRadioChoice(c.powerRead, modulemap::PowerOutputLogic, c.direct,
-                          &ParameterTables::Choices::powerRead) &&
-         ok;
-  }
+  if (firmware::hasOutputLogic(ctx_.link.flags.firmwareVersion)) ok = writeOutputLogic() && ok;
   return ok;
+}
+
+bool TableTransfer::writeOutputLogic() {
+  const ParameterTables::Choices c = ctx_.tables().choices();
+  QVector<SentRegister> sent;
+  bool ok = writeRadioChoice(c.alarmRead, modulemap::AlarmRelayLogic, c.alarmOn, &sent);
+  ok = writeRadioChoice(c.powerRead, modulemap::PowerOutputLogic, c.direct, &sent) && ok;
+  if (sent.isEmpty()) return ok;
+  const ReadBack back = readBack(ctx_.link.client, modulemap::AlarmRelayLogic, 2, sent);
+  confirmed_ += back.equal;
+  if (back.read) {
+    const uint16_t alarm = back.held[0], power = back.held[1];
+    // A choice that was sent, or showed the module's value, shows what the module holds now;
+    // one whose write was refused keeps the user's pick.
+    const bool showAlarm =
+        wasSent(sent, modulemap::AlarmRelayLogic) || c.alarmOn == (c.alarmRead != 0);
+    const bool showPower =
+        wasSent(sent, modulemap::PowerOutputLogic) || c.direct == (c.powerRead != 0);
+    ctx_.tables().updateChoices([&](ParameterTables::Choices& now) {
+      if (showAlarm) now.alarmOn = alarm != 0;
+      if (showPower) now.direct = power != 0;
+      now.alarmRead = alarm;
+      now.powerRead = power;
+    });
+  }
+  return back.failure.isEmpty() ? ok : fail(back.failure);
 }
 
 void TableTransfer::startCountedWrite(int total) {
@@ -89,10 +121,12 @@ bool TableTransfer::writeMainTables() {
                     ctx_.tables().unwrittenRows(ParameterTables::Timers) +
                     ctx_.tables().unwrittenRows(ParameterTables::Actu));
   const bool ok = writeMainTableBlocks();
-  finishWrite(ok);
+  if (!finishWrite(ok)) return false;
   askToReloadMainTab(ctx_.link);
   return ok;
 }
+
+bool TableTransfer::closing() const { return ctx_.link.flags.workerStopRequest; }
 
 bool TableTransfer::readServiceTables() {
   ParameterTables& t = ctx_.tables();
@@ -125,15 +159,30 @@ bool TableTransfer::writeServiceTables() {
     emit t.valuesChanged(ParameterTables::DebInpsParam);
   }
   ok = writeChangedCells(ParameterTables::DebInpsParam) && ok;
+  if (firmware::hasInputInversion(version, t.firmware().revision)) {
+    // The check list shows the mask the row holds now: read back, or as it was built.
+    int mask = 0;
+    if (parseInteger(t.cellText(ParameterTables::DebInpsParam, firmware::inversionMaskRow(version)),
+                     &mask)) {
+      const auto checks = inversionChecks(uint16_t(mask));
+      t.updateChoices([&](ParameterTables::Choices& c) { c.inversionChecked = checks; });
+    }
+  }
   if (firmware::hasAutoReset(version)) ok = writeChangedCells(ParameterTables::AutoReset) && ok;
-  finishWrite(ok);
-  return ok;
+  return finishWrite(ok) && ok;
 }
 
-void TableTransfer::finishWrite(bool ok) {
+bool TableTransfer::finishWrite(bool ok) {
+  // The program closing cut the write short: what is not written stays unwritten in the tables,
+  // as the close was told.
+  if (closing()) {
+    ctx_.link.progress.hide();
+    return false;
+  }
   if (ok) ctx_.link.progress.setText(QStringLiteral("УСПЕШНО!!!"));
   ctx_.link.clock.sleep(kPanelPauseMs);
   ctx_.link.progress.hide();
+  return true;
 }
 
 bool TableTransfer::writeChangedCells(ParameterTables::Id id) {
@@ -147,19 +196,43 @@ bool TableTransfer::writeChangedCells(ParameterTables::Id id) {
       return fail(QStringLiteral("Некорректное значение параметра ") + table.names[k]);
   }
   WriteExchange x;
+  QVector<SentRegister> sent;
+  QString failure;
   for (int k = 0; k < count; ++k) {
     if (numbers[k] == int(table.buffer[k])) continue;  // -1 differs from 65535: it is sent
+    if (closing()) return false;
     const uint16_t value = uint16_t(numbers[k]);
-    if (!ctx_.link.client.writeModuleRegister(x, uint16_t(table.start + k), value))
-      return fail(x.error);
-    // The module holds the value now; a later write back to the old one must be sent.
-    ctx_.tables().setBufferValue(id, k, value);
+    const uint16_t reg = uint16_t(table.start + k);
+    if (!ctx_.link.client.writeModuleRegister(x, reg, value)) {
+      failure = x.error;
+      break;
+    }
+    sent.append({reg, value, table.names.value(k)});
     // Registers beyond the ones counted at the start (the inversion mask set from its check
     // list) stretch the total rather than run past it.
     toWrite_ = std::max(toWrite_, ++written_);
     ctx_.link.progress.setCount(QStringLiteral("%1/%2").arg(written_).arg(toWrite_));
   }
-  return true;
+  // The rows written before a refused one are checked as well: they stay written.
+  if (!sent.isEmpty()) failure = joinedFailures(failure, confirmTable(id, table, sent));
+  return failure.isEmpty() || fail(failure);
+}
+
+QString TableTransfer::confirmTable(ParameterTables::Id id, const ParameterTables::Table& before,
+                                    const QVector<SentRegister>& sent) {
+  const ReadBack back = readBack(ctx_.link.client, before.start, before.count, sent);
+  confirmed_ += back.equal;
+  if (!back.read) return back.failure;
+  ParameterTables& tables = ctx_.tables();
+  for (int k = 0; k < back.held.size(); ++k) {
+    tables.setBufferValue(id, k, back.held[k]);
+    int shown = 0;
+    if (wasSent(sent, before.start + k) ||
+        (parseInteger(before.values.value(k), &shown) && shown == before.buffer[k]))
+      tables.setCellText(id, k, QString::number(back.held[k]));
+  }
+  emit tables.valuesChanged(id);
+  return back.failure;
 }
 
 bool TableTransfer::fail(const QString& text) {
@@ -169,13 +242,13 @@ bool TableTransfer::fail(const QString& text) {
 }
 
 bool TableTransfer::writeRadioChoice(uint16_t valueRead, uint16_t reg, bool checked,
-                                     uint16_t ParameterTables::Choices::*written) {
+                                     QVector<SentRegister>* sent) {
   const uint16_t state = checked ? 1 : 0;
   if (state == valueRead) return true;
+  if (closing()) return false;
   WriteExchange x;
   if (!ctx_.link.client.writeModuleRegister(x, reg, state)) return fail(x.error);
-  if (written)
-    ctx_.tables().updateChoices([&](ParameterTables::Choices& c) { c.*written = state; });
+  if (sent) sent->append({reg, state, outputLogicName(reg)});
   return true;
 }
 
@@ -209,4 +282,9 @@ std::array<bool, ParameterTables::kInversionItems> TableTransfer::inversionCheck
 QString TableTransfer::motorVoltageName(const SettingsStore& mem, int type) {
   return mem.readString(type == 0 ? parameterkeys::kMotorVoltage24
                                   : parameterkeys::kMotorVoltage220);
+}
+
+QString TableTransfer::outputLogicName(uint16_t reg) {
+  return reg == modulemap::AlarmRelayLogic ? QStringLiteral("Логика сигнального реле")
+                                           : QStringLiteral("Логика силового выхода");
 }

@@ -24,7 +24,7 @@ void fill(SettingsStore& store, int generation);
 int generationOf(const SettingsStore& store);
 // Every value cell of the parameter file's tables.
 void fillTables(ParameterTables& tables, int generation);
-// The generation of a parameter file written by saveParameterFile after fillTables, as above.
+// The generation of a parameter file written by writeParameterFile after fillTables, as above.
 int parameterFileGeneration(const QString& path);
 QString journalText(int generation, int line);
 

@@ -286,7 +286,8 @@ class FileFuzzer {
     for (ParameterTables::Id id : kFileTables) kept.erase(tables.table(id).section);
     kept.erase(QStringLiteral("do_settings"));
     const QStringList saved = withoutLineBreaks(cells());
-    if (!saveParameterFile(ctx, path)) return fault("saving over a loaded file failed", original);
+    if (!writeParameterFile(ctx, path, shownParameterValues(ctx)))
+      return fault("saving over a loaded file failed", original);
     Snapshot after = snapshot(SettingsStore(path));
     for (auto it = after.begin(); it != after.end();)
       it = kept.count(it->first) ? std::next(it) : after.erase(it);

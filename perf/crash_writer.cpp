@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     }
     crashfiles::fillTables(core.params.tables, generation);
     say("begin params.txt " + g);
-    if (saveParameterFile(core.parameterContext(), QDir(dir).filePath(crashfiles::kParameterFile)))
+    if (writeParameterFile(core.parameterContext(), QDir(dir).filePath(crashfiles::kParameterFile),
+                           shownParameterValues(core.parameterContext())))
       say("done params.txt " + g);
     else
       allWritten = false;

@@ -3,9 +3,9 @@
 #include <QElapsedTimer>
 #include <atomic>
 
+#include "core/InterruptGuard.h"
 #include "core/Numbers.h"
 #include "link/Session.h"
-#include "tools/InterruptGuard.h"
 
 namespace {
 

@@ -6,10 +6,14 @@
 
 #include "bench/BenchKeys.h"
 #include "bench/BenchSession.h"
+#include "bench/BenchSettingsCheck.h"
+#include "bench/PendingRun.h"
 #include "bench/TestProtocol.h"
+#include "bench/TestReport.h"
 #include "bench/TestRunner.h"
+#include "core/InterruptGuard.h"
 #include "params/Identification.h"
-#include "tools/InterruptGuard.h"
+#include "tools/CliTool.h"
 
 namespace {
 
@@ -19,18 +23,63 @@ QString verdict(const ResultGrid::Row& row) {
   return QString();
 }
 
+// Why the run cannot start before the port opens, or nothing.
+QString refusal(const BenchSession& s, const QString& reportFile) {
+  // The module's firmware is not known yet: the runs of every version are checked.
+  const QString settings = BenchSettingsCheck(s.benchContext()).refusal();
+  if (!settings.isEmpty()) return settings;
+  if (reportFile.isEmpty()) return QString();
+  for (const QString& path : {reportFile, TestReport::protocolPath(reportFile)})
+    if (TestReport::taken(path))
+      return QStringLiteral(
+                 "Испытание не начато: файл %1 уже существует, а протокол другого "
+                 "испытания не записывается поверх; укажите в --report новое имя")
+          .arg(QDir::toNativeSeparators(path));
+  return QString();
+}
+
+// The port open and the module identified, as the poll cycle has it when the module comes on
+// line; false when the link failed (said on `err`).
+bool bringOnline(QTextStream& err, BenchSession& s) {
+  if (!s.openPort() || !Identification(s.parameterContext()).identify()) {
+    err << s.status.text(StatusLine::Link) << Qt::endl;
+    return false;
+  }
+  s.flags.moduleOnline = true;
+  return true;
+}
+
 }  // namespace
+
+int restorePendingRun(QTextStream& out, QTextStream& err, BenchSession& s) {
+  if (!bringOnline(err, s)) return CliTool::Failure;
+  PendingRun pending(s.benchContext());
+  if (!pending.found()) {
+    out << QStringLiteral("Незавершённого испытания нет") << Qt::endl;
+    return 0;
+  }
+  s.bench.writeProtocol = &TestProtocol::write;
+  QString message;
+  const bool restored = pending.restore(&message);
+  (restored ? out : err) << message << Qt::endl;
+  return restored ? CliTool::Ok : CliTool::Failure;
+}
 
 int runCliTest(QTextStream& out, QTextStream& err, BenchSession& s, const QString& reportFile,
                const QString& serial, const std::optional<QString>& operatorName) {
-  if (!s.openPort() || !Identification(s.parameterContext()).identify()) {
-    err << s.status.text(StatusLine::Link) << Qt::endl;
-    return 1;
-  }
-  s.flags.moduleOnline = true;
-
   BenchState& state = s.bench;
   state.settings.load(s.tp);
+  if (const QString refused = refusal(s, reportFile); !refused.isEmpty()) {
+    err << refused << Qt::endl;
+    return CliTool::Usage;
+  }
+  if (!bringOnline(err, s)) return CliTool::Failure;
+  // A run left unfinished comes first: its unit may still hold test values.
+  if (const PendingRun pending(s.benchContext()); pending.found()) {
+    err << pending.refusal() << Qt::endl;
+    return CliTool::Usage;
+  }
+
   state.reportFile = reportFile;
   state.writeProtocol = &TestProtocol::write;
   const auto print = [&out](const ResultGrid::Row& row) {
@@ -40,12 +89,23 @@ int runCliTest(QTextStream& out, QTextStream& err, BenchSession& s, const QStrin
       &state.grid, &ResultGrid::rowCompleted, &state.grid,
       [&print](int, const ResultGrid::Row& row) { print(row); }, Qt::DirectConnection);
   TestRecord::Data run;
-  state.onConcluded = [&](const QString&, const TestRecord::Data& data) { run = data; };
+  bool recorded = false, reportSaved = false;
+  state.onConcluded = [&](const QString& path, const TestRecord::Data& data) {
+    run = data;
+    recorded = true;
+    reportSaved = !path.isEmpty();
+  };
 
+  QString refused;
   if (!TestRunner::startTest(s.benchContext(), serial,
-                             operatorName.value_or(s.tp.readString(benchkeys::kOperator)))) {
+                             operatorName.value_or(s.tp.readString(benchkeys::kOperator)),
+                             &refused)) {
+    if (!refused.isEmpty()) {
+      err << refused << Qt::endl;
+      return CliTool::Usage;
+    }
     err << s.status.text(StatusLine::Link) << Qt::endl;
-    return 1;
+    return CliTool::Failure;
   }
   {
     // Ctrl-C stops the run as "Стоп" does.
@@ -57,11 +117,14 @@ int runCliTest(QTextStream& out, QTextStream& err, BenchSession& s, const QStrin
 
   const ResultGrid::Row last = state.grid.rows().value(state.grid.currentRow());
   if (!last.empty()) print(last);
-  for (const QString& line : run.unsaved) err << line << Qt::endl;
-  if (run.outcome == TestRecord::Outcome::Passed) {
-    out << run.message << Qt::endl;
-    return 0;
+  if (!recorded) {
+    err << QStringLiteral("Испытание не записано") << Qt::endl;
+    return CliTool::ReportNotSaved;
   }
-  err << run.message << Qt::endl;
-  return 1;
+  for (const QString& line : run.unsaved) err << line << Qt::endl;
+  const bool passed = run.outcome == TestRecord::Outcome::Passed;
+  (passed ? out : err) << run.message << Qt::endl;
+  // A unit without its record cannot be filed, passed or not: the script must not go on.
+  if (!reportSaved) return CliTool::ReportNotSaved;
+  return passed ? CliTool::Ok : CliTool::Failure;
 }

@@ -54,15 +54,17 @@ QString CliTool::usage() {
       "       tarvix-cli [--port NAME] [--adr N] [--trace] push | pull | reset\n"
       "       tarvix-cli [--port NAME] [--adr N] [--trace] test [--report FILE] [--serial N]\n"
       "                  [--operator NAME]\n"
+      "       tarvix-cli [--port NAME] [--adr N] [--trace] test --restore-pending\n"
       "       tarvix-cli reports [--since YYYY-MM-DD] [--until YYYY-MM-DD] [--serial N]\n"
       "       tarvix-cli [--port NAME] [--trace] scan [--addresses A-B] [--speeds 9600,19200,...]\n"
       "NAME is a serial port, or HOST:PORT for a serial device server (RTU frames over TCP).\n"
-      "params-save reads the module's main parameter tables into FILE; params-load checks that\n"
-      "FILE is of the module's firmware version and writes the values that differ, printing\n"
-      "one line \"REG OLD -> NEW\" per register written. params-diff compares the module's main\n"
-      "tables with FILE (same version check) and prints one line "
-      "\"table;name;register;module;file\"\n"
-      "per register that differs; exit 0 when nothing differs, 3 when something does.\n"
+      "params-save reads the module's main parameter tables into FILE (nothing is saved unless\n"
+      "every block was read whole); params-load checks that FILE is of the module's firmware\n"
+      "version and writes the values that differ, reads them back and prints one line\n"
+      "\"REG OLD -> NEW\" per register that reads back as written (exit 1 when one does not).\n"
+      "params-diff compares the module's main tables, read afresh, with FILE (same version check)\n"
+      "and prints one line \"table;name;register;module;file\" per register that differs; exit 0\n"
+      "when nothing differs, 3 when something does.\n"
       "log fetches COUNT records of the module's event log (default: all unread) as the log page\n"
       "does and prints one line per record, the table's six columns joined by \";\".\n"
       "clock prints the module clock as DD.MM.YYYY HH:MM:SS; clock set writes the computer's\n"
@@ -74,7 +76,15 @@ QString CliTool::usage() {
       "\"step;state;verdict\" (verdict ok, fail or empty) per result row, the final message\n"
       "last; its report goes to FILE or reports/, its protocol (PDF) beside it under the same\n"
       "name. --operator names who tests (kept in tp.ini for the next runs). Exit 0 passed, 1\n"
-      "failed or aborted (Ctrl-C stops it as \"Стоп\" does).\n"
+      "failed or aborted (Ctrl-C, SIGTERM and SIGHUP stop it as \"Стоп\" does), 4 its report\n"
+      "(CSV) could not be written, whatever the outcome (why on standard error). Refused, exit\n"
+      "2: bench settings the run cannot take (each named as [section] key with its value and\n"
+      "the range allowed), or a --report FILE that, or whose PDF, exists already: a record is\n"
+      "never written over; or a run left unfinished (reports/unfinished-run.ini) whose unit\n"
+      "must first get its values back: nothing is done.\n"
+      "test --restore-pending writes the values such a run saved back into the unit on the\n"
+      "bench (it must be that run's unit) and records the run as ПРЕРВАН; exit 0 restored or\n"
+      "nothing to restore, 1 not restored.\n"
       "reports lists the runs in reports/ oldest first, one line\n"
       "\"date;time;serial;operator;outcome;file\" each (a damaged report: outcome ПОВРЕЖДЁН, why\n"
       "on standard error), then \"итого N: пройдено A, не пройдено B, прервано C, неисправность\n"
@@ -275,6 +285,8 @@ int CliTool::moduleCommand(const QString& name, const QStringList& args) {
 }
 
 int CliTool::productionTest(const QString&, const QStringList& args) {
+  if (args == QStringList{QStringLiteral("--restore-pending")})
+    return restorePendingRun(out_, err_, *session_);
   QString report, serial;
   std::optional<QString> operatorName;
   for (int i = 0; i < args.size(); i += 2) {
@@ -345,19 +357,25 @@ int CliTool::parameterFile(const QString& name, const QStringList& args) {
     for (const ParameterDifference& d : *found) out_ << ParameterComparison::line(d) << Qt::endl;
     return found->isEmpty() ? int(Ok) : int(Differs);
   }
-  TableTransfer transfer(s.parameterContext());
-  if (!transfer.readMainTables() || !s.flags.moduleOnline) return linkFailure();
+  // The file gets only what this save read, every block whole; it says itself why not.
   if (name == QLatin1String("params-save"))
     return saveParameterFile(s.parameterContext(), file) ? int(Ok) : fail(QString());
 
+  // What is written is what differs from a whole, fresh read.
+  TableTransfer transfer(s.parameterContext());
+  if (!transfer.readWholeMainTables() || !s.flags.moduleOnline) return linkFailure();
   if (!loadParameterFile(s.parameterContext(), file)) return fail(QString());
-  s.writeJournal().setListener([this](uint8_t,
-                                      const QVector<WriteJournal::WrittenRegister>& registers,
-                                      bool ok, const QString&) {
-    if (!ok) return;  // the failure itself is reported by the write
-    for (const auto& r : registers)
+  QVector<WriteJournal::WrittenRegister> acknowledged;
+  s.writeJournal().setListener([&](uint8_t, const QVector<WriteJournal::WrittenRegister>& registers,
+                                   bool ok, const QString&) {
+    if (ok) acknowledged += registers;  // a failure is reported by the write itself
+  });
+  const bool written = transfer.writeMainTableBlocks();
+  s.writeJournal().setListener({});
+  // A register counts as written only when it read back equal.
+  for (const auto& r : acknowledged)
+    if (transfer.confirmedRegisters().contains(r.address))
       out_ << r.address << ' ' << (r.old ? QString::number(*r.old) : QStringLiteral("?")) << " -> "
            << r.value << Qt::endl;
-  });
-  return transfer.writeMainTableBlocks() ? int(Ok) : fail(QString());
+  return written ? int(Ok) : fail(QString());
 }

@@ -16,8 +16,9 @@ class SerialLine;
 // Link and timing settings come from mem.ini in the working directory.
 class CliTool {
  public:
-  // Differs: params-diff found a difference; scan found nothing.
-  enum Exit { Ok = 0, Failure = 1, Usage = 2, Differs = 3 };
+  // Differs: params-diff found a difference; scan found nothing. ReportNotSaved: a production
+  // test ran, but its record (the CSV report) could not be written, whatever its outcome.
+  enum Exit { Ok = 0, Failure = 1, Usage = 2, Differs = 3, ReportNotSaved = 4 };
 
   // Without a line the real serial port is used.
   CliTool(QTextStream& out, QTextStream& err, SerialLine* line = nullptr, Clock* clock = nullptr);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include "app/ui/ProgressPanel.h"
 #include "app/ui/SidePanel.h"
 #include "app/ui/ToolIcons.h"
+#include "bench/TestRunner.h"
 #include "bench/ui/BenchUi.h"
 #include "bench/ui/TestPage.h"
 #include "link/CommThread.h"
@@ -95,8 +97,9 @@ MainWindow::MainWindow(const QString& directory, std::unique_ptr<SerialLine> lin
   FormCreate();
 }
 
-// The stores, the port and the worker go with the core.
-MainWindow::~MainWindow() = default;
+// The stores, the port and the worker go with the core; a question the worker still waits on
+// is answered first, or the worker could not end.
+MainWindow::~MainWindow() { prompter_.shutDown(); }
 
 LinkIndicator* MainWindow::linkLamp() const { return sidePanel_->linkLamp(); }
 
@@ -213,6 +216,8 @@ void MainWindow::FormShow() {
   core_.status.setText(StatusLine::Version, kProgramVersion);
   setPollTimerActive(false);
   accessLevel_ = accessLevelSource_ ? accessLevelSource_() : 0;
+  // Closed while the password was asked for (the system asked the program to end): no session.
+  if (closed_) return;
   core_.journal.append(QStringLiteral("Сеанс начат: Tarvix %1, уровень доступа %2")
                            .arg(QStringLiteral(TARVIX_BUILD_ID))
                            .arg(accessLevel_));
@@ -257,25 +262,73 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::FormCloseQuery() {
+  if (!endTestBeforeClose()) return false;
   QStringList unwritten;
   for (ParameterTables::Id id :
        {ParameterTables::Inps, ParameterTables::Timers, ParameterTables::Actu,
         ParameterTables::Amps, ParameterTables::DebInpsParam, ParameterTables::AutoReset})
     if (core_.params.tables.unwrittenRows(id) > 0) unwritten << ParameterTables::caption(id);
-  if (!unwritten.isEmpty() &&
-      !prompter_.confirm(QStringLiteral("Подтверждение"),
-                         QStringLiteral("Введённые значения не записаны в модуль:\n%1\n\n"
-                                        "Закрыть программу без записи?")
-                             .arg(unwritten.join('\n'))))
+  if (!unwritten.isEmpty() && closeRequested_) {
+    core_.journal.append(QStringLiteral("Программа закрыта по требованию системы; не записаны в "
+                                        "модуль: ") +
+                         unwritten.join(QStringLiteral(", ")));
+  } else if (!unwritten.isEmpty() &&
+             !prompter_.confirm(QStringLiteral("Подтверждение"),
+                                QStringLiteral("Введённые значения не записаны в модуль:\n%1\n\n"
+                                               "Закрыть программу без записи?")
+                                    .arg(unwritten.join('\n'))))
     return false;
   core_.requestWorkerStop();
   return true;
+}
+
+bool MainWindow::endTestBeforeClose() {
+  const auto runnerHolds = [this] { return core_.activity.job() == CommThread::testJob(); };
+  if (testClose_ == TestClose::WindingDown) return false;  // it closes when the run is over
+  if (testClose_ == TestClose::Ended || (!core_.flags.testRunning && !runnerHolds())) return true;
+  if (!closeRequested_ &&
+      !prompter_.confirm(QStringLiteral("Подтверждение"),
+                         QStringLiteral("Идёт испытание. Прервать испытание и закрыть программу?")))
+    return false;
+  TestRunner::stopTest(core_.benchContext());
+  if (!runnerHolds()) return true;  // the runner had not begun, or has just returned
+  testClose_ = TestClose::WindingDown;
+  core_.progress.show(
+      QStringLiteral("Испытание прерывается: стенд и модуль возвращаются в исходное состояние, "
+                     "испытание записывается. Программа закроется после этого."));
+  QTimer::singleShot(kTestWindDownMs, this, [this] {
+    if (testClose_ != TestClose::WindingDown) return;
+    core_.journal.append(QStringLiteral("Испытание не завершилось за %1 с; программа закрывается")
+                             .arg(kTestWindDownMs / 1000));
+    testClose_ = TestClose::Ended;
+    close();
+  });
+  return false;
+}
+
+void MainWindow::closeOnRequest() {
+  if (closeRequested_) return;
+  closeRequested_ = true;
+  core_.journal.append(QStringLiteral("Система потребовала завершить программу"));
+  close();
+}
+
+void MainWindow::workerJobChanged() {
+  const QString job = core_.activity.job();
+  if (testClose_ == TestClose::WindingDown && job != CommThread::testJob()) {
+    testClose_ = TestClose::Ended;
+    close();
+    return;
+  }
+  showStatusText(StatusLine::Link, core_.status.text(StatusLine::Link));
 }
 
 void MainWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
   pollTimer_->stop();
+  // A search nobody sees would hold the worker: it ends with its window.
+  if (moduleScanWindow_) moduleScanWindow_->close();
   // A question the worker is waiting on is answered with Cancel, so its pass can end.
   prompter_.shutDown();
   if (!core_.stopWorker(AppContext::kWorkerJoinMs)) {
@@ -289,6 +342,8 @@ void MainWindow::FormClose() {
   flushMem();
   core_.port().closePort();
   core_.journal.append(QStringLiteral("Сеанс завершён"));
+  // Asked for by the system: the program ends with its window, a dialog still open or not.
+  if (closeRequested_) QCoreApplication::quit();
 }
 
 bool MainWindow::restoreWindowState() {
@@ -323,6 +378,8 @@ void MainWindow::connectCoreState() {
   connect(&core_.progress, &ProgressLine::countChanged, progressPanel_, &ProgressPanel::setCount,
           Qt::QueuedConnection);
   connect(&core_.status, &StatusLine::pollTimerChanged, this, &MainWindow::setPollTimerActive,
+          Qt::QueuedConnection);
+  connect(&core_.activity, &WorkerActivity::changed, this, &MainWindow::workerJobChanged,
           Qt::QueuedConnection);
   connect(&core_.params.tables, &ParameterTables::structureChanged, this, &MainWindow::showFirmware,
           Qt::QueuedConnection);
@@ -420,7 +477,7 @@ void MainWindow::ButtonSaveServiceClick() {
 }
 
 void MainWindow::refreshLinkIndicator() {
-  const bool online = core_.flags.moduleOnline;
+  const bool online = core_.flags.moduleOnline && !core_.activity.busy();
   linkLamp()->setOnline(online);
   // Values the module no longer answers for are drawn greyed, so they never look current; the
   // texts that keep their last reading while the link is down among them.
@@ -433,7 +490,12 @@ void MainWindow::refreshLinkIndicator() {
 }
 
 void MainWindow::showStatusText(int panel, const QString& text) {
-  if (panel >= 0 && panel < statusPanels_.size()) statusPanels_[panel]->setText(text);
+  const QString job = core_.activity.job();
+  // Not "МОДУЛЬ НА СВЯЗИ" over values no pass refreshes: what the worker is busy with.
+  if (panel == StatusLine::Link && !job.isEmpty())
+    statusPanels_[panel]->setText(QStringLiteral("Опрос модуля приостановлен: идёт ") + job);
+  else if (panel >= 0 && panel < statusPanels_.size())
+    statusPanels_[panel]->setText(text);
   // The link text changes whenever the online state does.
   refreshLinkIndicator();
 }

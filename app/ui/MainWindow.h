@@ -76,8 +76,17 @@ class MainWindow : public QMainWindow {
   // there were none, for the caller to choose a first size.
   bool restoreWindowState();
 
-  // Sets the lamp from the core's online flag.
+  // Sets the lamp from the core's online flag; while a long job holds the worker nothing is
+  // polled, and the lamp and the live values are grey as when off line.
   void refreshLinkIndicator();
+
+  // The system asks the program to end (SIGTERM, SIGHUP): the window closes as its close button
+  // closes it, without a question; a production test in progress ends as "Стоп" ends it first.
+  void closeOnRequest();
+
+  // How long the close waits for a production test to end as "Стоп" ends it: the unit put back
+  // and the run recorded. The window then closes whatever the runner does.
+  static constexpr int kTestWindDownMs = 60000;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -110,6 +119,12 @@ class MainWindow : public QMainWindow {
   void FormShow();
   bool FormCloseQuery();
   void FormClose();
+  // A production test in progress: asks, and on yes ends it as "Стоп" does; true when the close
+  // may go on now. While the runner winds down the close is put off: the window closes itself
+  // when the runner has returned (workerJobChanged), or after kTestWindDownMs.
+  bool endTestBeforeClose();
+  // The worker took up or finished a long job: the status line says what it does.
+  void workerJobChanged();
   void applyAccessLevel(int level);
   void saveWindowState();
   void restoreActiveTab();
@@ -130,6 +145,9 @@ class MainWindow : public QMainWindow {
   int accessLevel_ = 0;
   bool shown_ = false;
   bool closed_ = false;
+  bool closeRequested_ = false;  // by the system: nobody is asked
+  enum class TestClose { None, WindingDown, Ended };
+  TestClose testClose_ = TestClose::None;
 
   QToolBar* toolBar_ = nullptr;
   QTabWidget* pages_ = nullptr;

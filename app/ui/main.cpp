@@ -1,16 +1,25 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QTimer>
 #include <exception>
 
 #include "app/ui/EnduranceRunHook.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PasswordDialog.h"
 #include "app/ui/UiStallProbe.h"
+#include "core/FileSizeSignal.h"
+#include "core/InterruptGuard.h"
 #include "core/ui/MessageBoxes.h"
 #include "core/ui/RussianInterface.h"
 
+namespace {
+// How often the window looks whether the system asked the program to end.
+constexpr int kEndWatchMs = 200;
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  keepRunningPastFileSizeLimit();
   QApplication app(argc, argv);
   installRussianInterface(app);
   UiStallProbe probe;
@@ -21,6 +30,14 @@ int main(int argc, char* argv[]) {
     MainWindow form1(QDir::currentPath());
     PasswordDialog form3;
     form1.setAccessLevelSource([&form3] { return form3.askAccessLevel(); });
+    // SIGTERM and SIGHUP (a stopped session, a shut-down PC) end a production test as "Стоп"
+    // does, so the unit is put back and the run recorded, then the window closes.
+    InterruptGuard endRequests(form1.core().flags.testRunning);
+    QTimer endWatch;
+    QObject::connect(&endWatch, &QTimer::timeout, &form1, [&form1] {
+      if (InterruptGuard::interrupted()) form1.closeOnRequest();
+    });
+    endWatch.start(kEndWatchMs);
     EnduranceRunHook enduranceRun(form1);
     if (qEnvironmentVariableIsSet(EnduranceRunHook::kEnvironmentVariable)) enduranceRun.start();
 

@@ -18,11 +18,13 @@
 #include "bench/ui/ResultGridView.h"
 #include "bench/ui/TestPage.h"
 #include "bench/ui/TestStepsDialog.h"
+#include "core/Prompter.h"
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
 #include "link/LinkFlags.h"
 #include "link/RequestFlags.h"
+#include "link/WorkerActivity.h"
 
 namespace {
 
@@ -51,8 +53,8 @@ BenchUi::BenchUi(const BenchContext& ctx, TestPage* page, QToolBar* controlTabTo
     connect(bar, &BenchToolBar::relaysClicked, this, &BenchUi::relaysClicked);
   }
   new ResultGridView(page_->stringGridTest(), ctx_.state.grid);
-  connect(&ctx_.state.grid, &ResultGrid::stepProgressChanged, page_->stepProgress(),
-          &QLabel::setText, Qt::QueuedConnection);
+  connect(&ctx_.state.grid, &ResultGrid::stepProgressChanged, page_, &TestPage::showStepProgress,
+          Qt::QueuedConnection);
   currentWindow_ = new CurrentWindowsDialog(ctx_.tp, window);
   steps_ = new TestStepsDialog(window);
   protocols_ = new ProtocolsWindow(ReportArchive::folder(ctx_.tp.path()), window);
@@ -131,8 +133,18 @@ void BenchUi::TabSheetTestShow() {
 }
 
 void BenchUi::ButtonStartClick() {
-  if (TestRunner::startTest(ctx_, page_->editSerial()->text(), page_->editOperator()->text()))
+  // A run asked for now would begin to move the drive only when the job in hand is over.
+  const QString refused = ctx_.link().activity.refusal(QStringLiteral("Испытание не начато"));
+  if (!refused.isEmpty()) {
+    ctx_.link().prompter.showMessage(QStringLiteral("ВНИМАНИЕ!"), refused, Prompter::Icon::Warning);
+    return;
+  }
+  QString refusal;
+  if (TestRunner::startTest(ctx_, page_->editSerial()->text(), page_->editOperator()->text(),
+                            &refusal))
     showRunning();
+  else if (!refusal.isEmpty())
+    ctx_.link().prompter.showMessage(QStringLiteral("Ошибка"), refusal, Prompter::Icon::Error);
 }
 
 void BenchUi::ButtonStopClick() {

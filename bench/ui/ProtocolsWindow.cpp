@@ -32,7 +32,7 @@ QDateEdit* dateEdit(QWidget* parent, const char* name, const QDate& date) {
 
 constexpr TestRecord::Outcome kOutcomes[] = {
     TestRecord::Outcome::Passed, TestRecord::Outcome::Failed, TestRecord::Outcome::Aborted,
-    TestRecord::Outcome::BenchFault};
+    TestRecord::Outcome::BenchFault, TestRecord::Outcome::Interrupted};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolBar>
@@ -155,4 +156,15 @@ QWidget* TestPage::settingsPanel() {
 void TestPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   emit shown();
+}
+
+void TestPage::showStepProgress(const QString& text, bool alarm) {
+  stepProgress_->setText(text);
+  if (!alarm) {
+    stepProgress_->setPalette(QPalette());  // the window's own colours again
+    return;
+  }
+  QPalette red = stepProgress_->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  stepProgress_->setPalette(red);
 }

@@ -40,7 +40,10 @@ class TestPage : public QWidget {
   // "Протоколы": the history of the runs.
   QPushButton* buttonProtocols() const { return protocols_; }
   QPushButton* buttonStart() const { return start_; }
+  // Where a run stands, or how the last one ended; in red when `alarm` (a file of the run was
+  // not saved).
   QLabel* stepProgress() const { return stepProgress_; }
+  void showStepProgress(const QString& text, bool alarm);
   QPushButton* buttonStop() const { return stop_; }
   QPushButton* buttonReset() const { return reset_; }
   QPushButton* button24V() const { return v24_; }

@@ -1,11 +1,13 @@
 #include "link/ui/ModuleScanWindow.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -217,6 +219,19 @@ void ModuleScanWindow::stop() {
   // A search still waiting for the port (it never opened) ends here; one that runs ends with
   // the job's own report.
   if (running_ && !shared_->begun.exchange(true)) finished(ModuleScan::Outcome::Stopped);
+}
+
+void ModuleScanWindow::closeEvent(QCloseEvent* event) {
+  stop();
+  QWidget::closeEvent(event);
+}
+
+void ModuleScanWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ModuleScanWindow::showProgress(int done, int total, uint32_t leftMs) {

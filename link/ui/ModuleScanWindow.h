@@ -17,8 +17,9 @@ class QSpinBox;
 class QTableWidget;
 
 // "Поиск модулей": finds modules whose address or line settings nobody wrote down. The search
-// itself (ModuleScan) runs on the worker as one job, in place of the poll passes; this window
-// sets its plan, shows its progress and what answered, and "Использовать" makes the chosen
+// itself (ModuleScan) runs on the worker as one job, in place of the poll passes, and ends with
+// the window: a search nobody sees would hold the worker. This window sets its plan, shows its
+// progress and what answered, and "Использовать" makes the chosen
 // module the program's: its address and line settings go into mem.ini's [connect] as the link
 // settings dialog puts them, and the poll cycle reopens the port with them.
 class ModuleScanWindow : public QWidget {
@@ -41,9 +42,14 @@ class ModuleScanWindow : public QWidget {
   bool running() const { return running_; }
 
   void start();
+  // "Стоп"; closing the window in any way stops the search as well.
   void stop();
   // Puts the module of the selected row into mem.ini; false when no row is chosen.
   bool useSelected();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // What the worker and this window share: the stop request, and whether the search has begun

@@ -7,7 +7,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "core/Prompter.h"
 #include "link/RequestFlags.h"
+#include "link/ui/WorkerBusyControls.h"
+#include "operation/Commands.h"
 #include "operation/ui/CyclesGroup.h"
 
 ControlPage::ControlPage(const OperationContext& ctx, QWidget* parent)
@@ -22,8 +25,7 @@ ControlPage::ControlPage(const OperationContext& ctx, QWidget* parent)
   auto button = [this](const QString& text, const char* name, RequestFlags::Module request) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(QString::fromLatin1(name));
-    connect(b, &QPushButton::clicked, this,
-            [this, request] { ctx_.link().requests.module[request] = true; });
+    connect(b, &QPushButton::clicked, this, [this, request] { press(request); });
     return b;
   };
   push_ = button(QStringLiteral("Вкатить/Включить"), "ButtonPush", RequestFlags::Push);
@@ -59,6 +61,16 @@ ControlPage::ControlPage(const OperationContext& ctx, QWidget* parent)
   layout->addWidget(cycles_);
   layout->addLayout(buttonRow);
   layout->addStretch(1);
+
+  disableWhileWorkerBusy(ctx_.link().activity, this,
+                         {push_, pull_, reset_, cycles_->buttonStartCycles()});
+}
+
+// ButtonPushClick, ButtonPullClick, ButtonRstClick.
+void ControlPage::press(RequestFlags::Module request) {
+  const QString refused = pressCommand(ctx_, request);
+  if (!refused.isEmpty())
+    ctx_.link().prompter.showMessage(QStringLiteral("ВНИМАНИЕ!"), refused, Prompter::Icon::Warning);
 }
 
 // TabSheetControlShow: the feedback inputs follow the module's input map.

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "link/RequestFlags.h"
 #include "operation/OperationContext.h"
 
 class CyclesGroup;
@@ -30,6 +31,9 @@ class ControlPage : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // A command button: the request goes to the worker, or its refusal is shown.
+  void press(RequestFlags::Module request);
+
   OperationContext ctx_;
   QToolBar* benchToolBar_;
   QPushButton* buttonConnect_;

@@ -14,6 +14,8 @@
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
 #include "link/RequestFlags.h"
+#include "link/WorkerActivity.h"
+#include "link/ui/WorkerBusyControls.h"
 #include "operation/ui/ProfileButtonDialog.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterState.h"
@@ -65,6 +67,7 @@ ProfileBar::ProfileBar(const ParameterContext& params, SettingsStore& prof, QWid
 
   form_ = new ProfileButtonDialog(this);
   captionProfileButtons();
+  disableWhileWorkerBusy(params_.link.activity, this, {buttons_.begin(), buttons_.end()});
 }
 
 void ProfileBar::captionProfileButtons() {
@@ -119,6 +122,13 @@ void ProfileBar::configureClicked() {
 }
 
 bool ProfileBar::loadProfileByButton(int n) {
+  // The write would go out only when the job is over.
+  const QString refused = params_.link.activity.refusal(QStringLiteral("Профиль не загружен"));
+  if (!refused.isEmpty()) {
+    params_.link.prompter.showMessage(QStringLiteral("ВНИМАНИЕ!"), refused,
+                                      Prompter::Icon::Warning);
+    return false;
+  }
   const QString path = prof_.readString(section(n), kPath, QString());
   if (path.isEmpty()) {
     params_.link.prompter.showMessage(

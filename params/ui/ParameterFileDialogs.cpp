@@ -6,6 +6,7 @@
 #include "core/Prompter.h"
 #include "core/StatusLine.h"
 #include "core/ui/RussianInterface.h"
+#include "link/RequestFlags.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterState.h"
 
@@ -39,16 +40,14 @@ bool saveParameterFileDialog(QWidget* parent, const ParameterContext& ctx) {
   // The dialog asks before overwriting the name as chosen; ".txt" is added after that.
   prepare(dialog, "SaveDialog1", QFileDialog::AcceptSave);
   const QString chosen = chosenFile(dialog);
-  bool saved = false;
+  QDir::setCurrent(workingDirectory);
   if (!chosen.isEmpty()) {
-    saved = saveParameterFile(ctx, chosen + QStringLiteral(".txt"));
-    QDir::setCurrent(workingDirectory);
-    if (saved)
-      ctx.link.prompter.showMessage(QStringLiteral("OK"), QStringLiteral("Данные сохранены в файл"),
-                                    Prompter::Icon::Information);
+    // The file gets the module's values as the worker reads them now, not the cells.
+    ctx.state.setFileToSave(chosen + QStringLiteral(".txt"));
+    ctx.link.requests.module[RequestFlags::SaveParameterFile] = true;
   }
   ctx.link.status.setPollTimerActive(true);
-  return saved;
+  return !chosen.isEmpty();
 }
 
 bool loadParameterFileDialog(QWidget* parent, const ParameterContext& ctx) {

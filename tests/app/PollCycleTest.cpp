@@ -3,6 +3,8 @@
 
 #include <QTemporaryDir>
 
+#include "link/ModuleScan.h"
+#include "link/WorkerActivity.h"
 #include "operation/EventLog.h"
 #include "params/TableTransfer.h"
 #include "support/SimCore.h"
@@ -397,6 +399,85 @@ TEST_F(PollCycleTest, ServedRequestsReportTheirRealOutcome) {
     cycle->pollPass();
     ASSERT_EQ(served.count(c.request), 1u);
     EXPECT_EQ(served[c.request], c.ok);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The program closing in the middle of a long job: the job stops before its next exchange and
+// the pass after it, so the worker ends within the exchange in hand, on the virtual clock as on
+// the bus; while it ran the worker said what held it.
+TEST_F(PollCycleTest, LongJobsEndWithTheExchangeInHandWhenTheProgramCloses) {
+  ASSERT_TRUE(online());
+  core->requests.module[RequestFlags::MainRead] = true;
+  ASSERT_TRUE(online());
+  uint32_t stoppedAt = 0;
+  int requestsAtStop = 0;
+  QStringList jobs;
+  QObject::connect(&core->activity, &WorkerActivity::changed,
+                   [&](const QString& job) { jobs << job; });
+  const auto closeNow = [&] {
+    core->requestWorkerStop();
+    stoppedAt = clock.tick();
+    requestsAtStop = line->requestCount();
+  };
+  struct Case {
+    const char* name;
+    QString job;
+    std::function<void()> start;
+  };
+  ParameterTables& t = core->params.tables;
+  const std::vector<Case> cases = {
+      {"the search for modules", "поиск модулей",
+       [&] {
+         cycle->post([&] {
+           ModuleScan::Listener listener;
+           listener.progress = [&](int done, int, uint32_t) {
+             if (done == 20) closeNow();
+           };
+           EXPECT_EQ(ModuleScan(core->link()).run(ScanPlan(), listener, {}),
+                     ModuleScan::Outcome::Stopped);
+         });
+       }},
+      {"the log read", "чтение журнала событий",
+       [&] {
+         for (int i = 0; i < 100; ++i) bus.module().logEvent(ModuleLog::Command, 1, 0);
+         core->operation.log.unreadCounter = 100;
+         core->operation.log.setReadCountText("100");
+         int records = 0;
+         bus.module().setReadHook([&, records](uint16_t first, uint16_t) mutable {
+           if (first == EventLog::RecordBlock && ++records == 3) closeNow();
+         });
+         core->requests.module[RequestFlags::ReadLog] = true;
+       }},
+      {"a parameter write", "запись параметров в модуль",
+       [&] {
+         for (int row = 0; row < t.rowCount(ParameterTables::Timers); ++row)
+           t.setCellText(ParameterTables::Timers, row,
+                         QString::number(t.bufferValue(ParameterTables::Timers, row) + 1));
+         int writes = 0;
+         bus.module().setWriteHook([&, writes](uint16_t, uint16_t) mutable {
+           if (++writes == 2) closeNow();
+         });
+         core->requests.module[RequestFlags::MainWrite] = true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core->flags.workerStopRequest = false;
+    bus.module().setReadHook({});
+    bus.module().setWriteHook({});
+    ASSERT_TRUE(online());
+    jobs.clear();
+    stoppedAt = 0;
+    c.start();
+    cycle->pollPass();
+    ASSERT_NE(stoppedAt, 0u);
+    EXPECT_EQ(line->requestCount(), requestsAtStop);
+    EXPECT_LT(clock.tick() - stoppedAt, 1000u);
+    EXPECT_EQ(jobs, (QStringList{c.job, ""}));
   }
 }
 

@@ -138,15 +138,16 @@ TEST(BenchParts, OverloadValuesByFirmware) {
     s.setText(TestSettings::OvRms, "1500");
     std::vector<uint16_t> before;
     for (uint16_t r = 94; r < 119; ++r) before.push_back(sim.bus.module().get(r));
+    ASSERT_TRUE(sim.keepOwnValues());
     sim.writes.clear();
     OverloadCheck check(sim.ctx());
     ASSERT_TRUE(check.loadOverloadValues());
     QStringList written;
     for (const QString& w : sim.writes) written << w.section(' ', 1);
     EXPECT_EQ(written, (QStringList{c.times, c.currents, c.attempts}));
-    EXPECT_TRUE(sim.core->bench.overload.inModule);
+    EXPECT_TRUE(sim.core->bench.unit.protectionChanged);
     ASSERT_TRUE(check.restoreBlockValues());
-    EXPECT_FALSE(sim.core->bench.overload.inModule);
+    EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
     std::vector<uint16_t> after;
     for (uint16_t r = 94; r < 119; ++r) after.push_back(sim.bus.module().get(r));
     EXPECT_EQ(after, before);

@@ -10,6 +10,7 @@
 #include "bench/BenchContext.h"
 #include "bench/BenchSession.h"
 #include "bench/TestRunner.h"
+#include "bench/UnitValuesIo.h"
 #include "core/SettingsStore.h"
 #include "support/SimSession.h"
 
@@ -65,6 +66,16 @@ struct BenchSim : SimSession<BenchSession> {
 
   const BenchContext& ctx() { return core->benchContext(); }
 
+  // The unit's own values read and held as the start of a run holds them, for the overload
+  // step's operations run on their own.
+  bool keepOwnValues() {
+    QString why;
+    UnitKept& unit = core->bench.unit;
+    unit.own = UnitValuesIo(ctx()).readOwn(&why);
+    unit.recorded = unit.own.has_value();
+    return unit.recorded;
+  }
+
   // Online, the test tab's settings loaded, then the test as the worker runs it: again and
   // again while testRunning stays set, at most `turns` times.
   bool startAndRun(int turns = 5) {
@@ -76,7 +87,8 @@ struct BenchSim : SimSession<BenchSession> {
     core->bench.now = [] { return QDateTime(QDate(2024, 5, 17), QTime(10, 30, 0)); };
     writes.clear();
     start = clock.tick();
-    if (!TestRunner::startTest(ctx(), serial, operatorName)) return false;
+    if (!TestRunner::startTest(ctx(), serial, operatorName, &refusal)) return false;
+    if (afterStart) afterStart();
     for (int i = 0; i < turns && core->flags.testRunning; ++i) TestRunner(ctx()).runTestSequence();
     return true;
   }
@@ -118,6 +130,10 @@ struct BenchSim : SimSession<BenchSession> {
   QString serial;
   QString operatorName;
   std::function<void()> beforeStart;  // after the settings are shown, before "Старт"
+  // After "Старт" was taken, before the worker runs the test: what changes once the start's
+  // check of the settings has passed.
+  std::function<void()> afterStart;
+  QString refusal;  // of the last "Старт" refused
   uint32_t start = 0;
   QStringList writes;
 };

@@ -60,7 +60,7 @@ void expectFailure(const Case& c) {
   ASSERT_FALSE(commands.isEmpty());
   EXPECT_TRUE(commands.last().endsWith(" cmd 10")) << commands.last().toStdString();
   EXPECT_EQ(sim.unitValues(), own);
-  EXPECT_FALSE(sim.core->bench.overload.inModule);
+  EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
 }
 
 void defect(BenchSim& sim, const char* words) {
@@ -114,11 +114,17 @@ TEST(Defects, AStepWhoseReadsAllFailedFails) {
 
 namespace {
 
-// What the sequence leaves undefined or gets wrong, mended: a bad setting fails its step with
-// a red row that names it, before the bench moves.
-TEST(Defects, BadSettingsFailTheirStepBeforeTheBenchMoves) {
+// What the sequence leaves undefined or gets wrong, mended: the start refuses bad settings
+// (BenchSettingsTest); one that changes after the start was taken still fails its step with a
+// red row that names it, before the bench moves.
+TEST(Defects, BadSettingsAfterTheStartFailTheirStepBeforeTheBenchMoves) {
   const auto tweak = [](const char* section, const char* key, const char* value) {
-    return [=](BenchSim& s) { s.core->tp.writeString(section, key, QString::fromUtf8(value)); };
+    return [=](BenchSim& s) {
+      s.afterStart = [=, &s] {
+        s.core->tp.writeString(section, key, QString::fromUtf8(value));
+        s.core->bench.settings.load(s.core->tp);
+      };
+    };
   };
   const Case cases[] = {
       {"negative hold", tweak("di", "time1", "-5"),
@@ -147,11 +153,11 @@ TEST(Defects, BadSettingsFailTheirStepBeforeTheBenchMoves) {
   for (const Case& c : cases) expectFailure(c);
 }
 
-// More output steps than the codes grid has rows: the missing code fails before the bench
-// moves.
+// More output steps than the codes grid has rows, typed after the start was taken: the missing
+// code fails before the bench moves.
 TEST(Defects, AStepBeyondTheCodesGridIsRefused) {
   BenchSim sim;
-  sim.beforeStart = [&sim] { sim.core->bench.settings.setText(TestSettings::DoCount, "3"); };
+  sim.afterStart = [&sim] { sim.core->bench.settings.setText(TestSettings::DoCount, "3"); };
   ASSERT_TRUE(sim.startAndRun());
   EXPECT_EQ(lastFailedRow(sim),
             "Дискретные выходы|Код выхода в строке 3 () не является целым числом: пусто|1");
@@ -194,7 +200,7 @@ TEST(Defects, AFailedOverloadReleaseIsARedRow) {
       "Тест перегрузки-220В-вперед-прогон 1|Ошибка сброса команды перегрузки|1"));
   EXPECT_EQ(sim.boxes(), QStringList{"Ошибка: Ошибка при тесте перегрузки"});
   EXPECT_EQ(reportOutcome(sim), "НЕИСПРАВНОСТЬ СТЕНДА");
-  EXPECT_FALSE(sim.core->bench.overload.inModule);  // restored all the same
+  EXPECT_FALSE(sim.core->bench.unit.protectionChanged);  // restored all the same
 }
 
 // A module that stops answering while it holds the test values: the restore fails with a red
@@ -209,9 +215,11 @@ TEST(Defects, ARestoreThatFailsSaysSo) {
   ASSERT_FALSE(sim.boxes().isEmpty());
   EXPECT_TRUE(sim.rows().contains("|Ошибка восстановления напряжения мотора|1"));
   EXPECT_EQ(sim.boxes().last(),
-            "Ошибка: Ошибка при тесте перегрузки\nЗначения защиты модуля не восстановлены\n"
-            "Напряжение мотора модуля не восстановлено (до испытания 24V)");
-  EXPECT_TRUE(sim.core->bench.overload.inModule);
+            "Ошибка: Ошибка при тесте перегрузки\nЗначения защиты модуля не восстановлены "
+            "(собственные: времена 200 300 400, токи 600 700 800, попыток 3, напряжение мотора "
+            "24V)\nНапряжение мотора модуля не восстановлено (до испытания 24V)\nОни сохранены в "
+            "reports/unfinished-run.ini и будут восстановлены при следующем запуске испытания");
+  EXPECT_TRUE(sim.core->bench.unit.protectionChanged);
   EXPECT_EQ(reportOutcome(sim), "НЕ ПРОЙДЕН");
 }
 

@@ -6,12 +6,19 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "BenchSim.h"
 #include "RecordsFixture.h"
 #include "bench/BenchKeys.h"
 #include "bench/ReportArchive.h"
 #include "bench/RunHistory.h"
+#include "core/Cp1251.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -72,6 +79,13 @@ TEST(ReportArchive, DamagedRecordsAreListedWithWhyAndLeftAlone) {
   const auto cut = [&](const char* from) { return report.left(report.indexOf(QByteArray(from))); };
   QByteArray withoutOperator = report;
   withoutOperator.replace("Оператор;Иванов\r\n", "");
+  // As reports were written before they ended with their end line.
+  QByteArray oldForm = report;
+  oldForm.replace("Версия формата;2\r\n", "").replace("\r\nКонец протокола\r\n", "");
+  const QByteArray oldCut = oldForm.left(oldForm.indexOf("Шаг;Величина"));
+  // Saved again by a spreadsheet program on Windows: its code page, empty fields added.
+  const QByteArray resaved =
+      cp1251::encode(QString::fromUtf8(report.mid(3)).replace("\r\n", ";;\r\n"));
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -99,11 +113,29 @@ TEST(ReportArchive, DamagedRecordsAreListedWithWhyAndLeftAlone) {
        "OK-1",
        {2024, 6, 1}},
       {"old_2024-06-01_08-00-06.csv", withoutOperator, "", "OK-1", {2024, 5, 17}},
+      // A head that says ПРОЙДЕН is not a record: the rows and the end must be there too.
+      {"head-only_2024-06-01_08-00-07.csv",
+       cut("Шаги испытания"),
+       "нет строк результатов",
+       "OK-1",
+       {2024, 5, 17}},
+      {"no-end_2024-06-01_08-00-08.csv",
+       cut("Конец протокола"),
+       "протокол оборван: нет его конца",
+       "OK-1",
+       {2024, 5, 17}},
+      {"old-form_2024-06-01_08-00-09.csv", oldForm, "", "OK-1", {2024, 5, 17}},
+      {"resaved_2024-06-01_08-00-11.csv", resaved, "", "OK-1", {2024, 5, 17}},
+      {"old-cut_2024-06-01_08-00-10.csv",
+       oldCut,
+       "протокол оборван: нет его конца",
+       "OK-1",
+       {2024, 5, 17}},
   };
   for (const Case& c : cases) ASSERT_TRUE(writeBytes(QDir(folder).filePath(c.name), c.bytes));
 
   const QVector<ArchivedRun> runs = ReportArchive::read(folder);
-  ASSERT_EQ(runs.size(), 9);  // the good one too
+  ASSERT_EQ(runs.size(), 14);  // the good one too
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto it = std::find_if(runs.begin(), runs.end(), [&](const ArchivedRun& r) {
@@ -126,6 +158,57 @@ TEST(ReportArchive, DamagedRecordsAreListedWithWhyAndLeftAlone) {
                                 [](const ArchivedRun& r) { return r.file.contains("old_"); });
   EXPECT_EQ(old->outcome, Outcome::Passed);
   EXPECT_TRUE(old->operatorName.isEmpty());
+}
+
+// What bears a report's name but is no regular file is damaged, and never opened: a FIFO would
+// hold the reader until someone writes to it, a device would never end. Of a huge file only
+// the head and the end are read, so it takes no time and no memory.
+TEST(ReportArchive, OnlyRegularFilesAreReadAndOnlyTheirHeadAndEnd) {
+  QTemporaryDir dir;
+  const QDir folder(dir.filePath("reports"));
+  const QString good = writeReport(
+      folder.path(), recordedRun("OK-1", "Иванов", at("2024-05-17 10:30:00"), Outcome::Passed));
+  QFile f(good);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray report = f.readAll();
+  f.close();
+  ASSERT_TRUE(folder.mkdir("folder_2024-06-01_08-00-00.csv"));
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo(folder.filePath("fifo_2024-06-01_08-00-01.csv").toLocal8Bit().constData(), 0600),
+            0);
+  ASSERT_TRUE(QFile::link("/dev/zero", folder.filePath("zero_2024-06-01_08-00-02.csv")));
+  constexpr qint64 kHuge = 300LL * 1024 * 1024;  // sparse: it takes no room on the disk
+#else
+  constexpr qint64 kHuge = 4LL * 1024 * 1024;
+#endif
+  // A whole report with a hole of zeros among its rows, and one cut short inside it.
+  const qsizetype rowsEnd = report.indexOf("\r\n\r\nШаг;Величина");
+  for (const char* name : {"huge_2024-06-01_08-00-03.csv", "huge-cut_2024-06-01_08-00-04.csv"}) {
+    QFile huge(folder.filePath(name));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_EQ(huge.write(report.left(rowsEnd)), rowsEnd);
+    ASSERT_TRUE(huge.resize(kHuge));
+    ASSERT_TRUE(huge.seek(kHuge));
+    if (QByteArray(name).startsWith("huge_")) huge.write(report.mid(rowsEnd));
+  }
+
+  QStringList listed;
+  for (const ArchivedRun& run : ReportArchive::read(folder.path()))
+    listed << QFileInfo(run.file).fileName() + ": " +
+                  (run.damaged() ? run.damage : TestRecord::outcomeText(*run.outcome));
+  QStringList expected = {
+      QFileInfo(good).fileName() + ": ПРОЙДЕН",
+      "folder_2024-06-01_08-00-00.csv: не обычный файл",
+#ifndef _WIN32
+      "fifo_2024-06-01_08-00-01.csv: не обычный файл",
+      "zero_2024-06-01_08-00-02.csv: не обычный файл",
+#endif
+      "huge_2024-06-01_08-00-03.csv: ПРОЙДЕН",
+      "huge-cut_2024-06-01_08-00-04.csv: протокол оборван: нет его конца",
+  };
+  listed.sort();
+  expected.sort();
+  EXPECT_EQ(listed, expected);
 }
 
 // A unit tested twice, failed and then passed, is one unit and did not pass first time, even
@@ -208,6 +291,40 @@ TEST(RunHistory, DatesAcrossAMonthAndAYearEnd) {
   EXPECT_EQ(days({}, QDate(2024, 12, 31)), (QStringList{"2024-11-30", "2024-12-31"}));
   EXPECT_EQ(days(QDate(2025, 1, 31), QDate(2025, 1, 31)), QStringList{"2025-01-31"});
   EXPECT_EQ(days(QDate(2025, 2, 2), {}), QStringList{});
+}
+
+// A session journal that cannot be written is told once, and the run goes on to its verdict and
+// its record: a folder where the file should be, or the file at the process's size limit.
+TEST(RunHistory, AJournalThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
+  for (const bool sizeLimit : {false, true}) {
+    SCOPED_TRACE(sizeLimit ? "size limit" : "folder");
+#ifdef _WIN32
+    if (sizeLimit) continue;  // Windows has no file size limit
+#endif
+    BenchSim sim;
+    const QString journal = sim.dir.filePath("tarvix.log");
+    QFile::remove(journal);
+    constexpr qint64 kJournalBytes = 64 * 1024;  // more than any other file of the run
+    if (sizeLimit)
+      ASSERT_TRUE(writeBytes(journal, QByteArray(kJournalBytes, 'x')));
+    else
+      ASSERT_TRUE(QDir().mkpath(journal));
+    {
+      std::optional<FileSizeLimit> full;
+      if (sizeLimit) full.emplace(rlim_t(kJournalBytes));
+      ASSERT_TRUE(sim.startAndRun());
+    }
+    const QStringList boxes = sim.boxes();
+    ASSERT_EQ(boxes.size(), 2) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith("Журнал сеанса: Файл журнала " + journal + " не записывается"))
+        << boxes[0].toStdString();
+    EXPECT_EQ(boxes[1], "ОК: Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне");
+    ASSERT_EQ(sim.reports().size(), 1);
+    EXPECT_TRUE(sim.reports()[0].contains("Итог;ПРОЙДЕН"));
+    if (sizeLimit) {
+      EXPECT_EQ(QFileInfo(journal).size(), kJournalBytes);
+    }
+  }
 }
 
 // The operator goes with the run: into its report and the session journal, and tp.ini keeps

@@ -181,9 +181,15 @@ TEST(TestProtocol, AFullDiskLeavesTheCsvAndNoHalfProtocol) {
     const FileSizeLimit full(16 * 1024);
     ASSERT_TRUE(sim.startAndRun());
   }
-  ASSERT_EQ(sim.boxes().size(), 1);
-  EXPECT_TRUE(sim.boxes()[0].contains("\nПротокол PDF не сохранён: "))
-      << sim.boxes()[0].toStdString();
+  // The session journal, at the limit too, is told of at most once; the verdict comes last.
+  const QStringList boxes = sim.boxes();
+  ASSERT_FALSE(boxes.isEmpty());
+  EXPECT_LE(boxes.size(), 2);
+  EXPECT_EQ(
+      boxes.filter(QRegularExpression("^Журнал сеанса: Файл журнала .* не записывается")).size(),
+      boxes.size() - 1)
+      << boxes.join('\n').toStdString();
+  EXPECT_TRUE(boxes.last().contains("\nПротокол PDF не сохранён: ")) << boxes.last().toStdString();
   const QString reports = sim.dir.filePath("reports");
   EXPECT_EQ(QDir(reports).entryList(QDir::Files).size(), 1);
   ASSERT_EQ(sim.reports().size(), 1);

@@ -25,11 +25,15 @@ TEST(TestRunner, WholeTestOnTheDemoBench) {
     ASSERT_TRUE(sim.startAndRun());
     EXPECT_FALSE(sim.core->flags.testRunning);
     expectGolden(QStringLiteral("production_%1.txt").arg(firmware), golden(sim));
-    EXPECT_EQ(sim.boxes(), QStringList{"ОК: Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне"});
+    // Firmware below 200 makes no 24 V run: its closing message does not speak of one.
+    EXPECT_EQ(
+        sim.boxes(),
+        QStringList{firmware >= 200 ? "ОК: Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне"
+                                    : "ОК: Тест завершен: тест мотора на 24В не проводился"});
     // The module leaves the bench with its own protection values and the bench off.
     EXPECT_EQ(sim.bus.r16().outputs(), 0);
     EXPECT_EQ(sim.bus.d8r4().outputs(), 0);
-    EXPECT_FALSE(sim.core->bench.overload.inModule);
+    EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
   }
 }
 
@@ -43,18 +47,18 @@ TEST(TestRunner, ProtectionValuesAreTheModulesOwnAfterTheTest) {
   }
 }
 
-TEST(TestRunner, AllStepsOffEmptiesTheGridResetsTheBenchAndReportsTheFineWindow) {
+// A run with no step enabled would pass without testing anything: it does not start.
+TEST(TestRunner, AllStepsOffStartsNoRun) {
   BenchSim sim(205, [](SettingsStore& tp) {
     for (int i = 0; i < TestRunner::kSteps; ++i)
       tp.writeInteger(TestRunner::step(i).section, TestRunner::step(i).key, 0);
   });
-  sim.core->bench.grid.setStep("от прошлого испытания");
   ASSERT_TRUE(sim.startAndRun());
-  EXPECT_EQ(sim.rows(), QStringList{"||"});
-  // The bench reset of the preparation, and the one at the end (after the 500 ms wait, the
-  // input map and the main tables).
-  EXPECT_EQ(sim.writes, (QStringList{"0 R16 0", "70 D8R4 0", "980 R16 0", "1050 D8R4 0"}));
-  EXPECT_EQ(sim.boxes(), QStringList{"ОК: Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне"});
+  EXPECT_FALSE(sim.core->flags.testRunning);
+  EXPECT_TRUE(sim.writes.isEmpty());
+  EXPECT_EQ(sim.boxes(), QStringList{"Ошибка: Испытание не начато: ни один шаг испытания не "
+                                     "включён"});
+  EXPECT_TRUE(sim.reports().isEmpty());
 }
 
 // A 24 V run outside the fine but inside the coarse window: the test goes on and ends with the
@@ -79,6 +83,7 @@ TEST(TestRunner, StartNeedsTheModuleOnlineAndAlwaysClearsTheFinalPlotFlag) {
   EXPECT_FALSE(sim.core->flags.testRunning);
   EXPECT_FALSE(sim.core->bench.plotFinalRun);
   ASSERT_TRUE(sim.online());
+  sim.core->bench.settings.load(sim.core->tp);  // as the test tab shows them
   sim.core->operation.diagram.add(DiagramState::Test, 1, 2);
   EXPECT_TRUE(TestRunner::startTest(sim.ctx(), {}, {}));
   EXPECT_EQ(sim.core->operation.diagram.pointsSince(DiagramState::Test, 0).total, 0);
@@ -88,28 +93,33 @@ TEST(TestRunner, StartNeedsTheModuleOnlineAndAlwaysClearsTheFinalPlotFlag) {
 }
 
 // The input test cannot switch R16 off at its start: the runner leaves testRunning set and the
-// worker starts it over, until R16 answers (the test then runs on) or "Стоп" ends it quietly,
-// as a fault of the bench.
-TEST(TestRunner, AFailedInitialR16ResetRestartsTheRunUntilStopped) {
-  BenchSim sim;
-  sim.core->tp.writeInteger("connect", "r16_addr", 30);  // where no R16 answers
-  ASSERT_TRUE(sim.startAndRun(3));
-  EXPECT_TRUE(sim.core->flags.testRunning);
-  EXPECT_EQ(sim.rows(), (QStringList{"|Ошибка сброса модуля R16|1", "||"}));
-  EXPECT_TRUE(sim.boxes().isEmpty());
+// worker starts it over, until R16 answers (the test then runs on), "Стоп" ends it quietly, or
+// the third start ends it; both as a fault of the bench.
+TEST(TestRunner, AFailedInitialR16ResetRestartsTheRunAFewTimes) {
+  for (bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "given up");
+    BenchSim sim;
+    sim.core->tp.writeInteger("connect", "r16_addr", 30);  // where no R16 answers
+    ASSERT_TRUE(sim.startAndRun(2));
+    EXPECT_TRUE(sim.core->flags.testRunning);
+    EXPECT_EQ(sim.rows(), (QStringList{"|Ошибка сброса модуля R16|1", "||"}));
+    EXPECT_TRUE(sim.boxes().isEmpty());
 
-  TestRunner::stopTest(sim.ctx());
-  TestRunner(sim.ctx()).runTestSequence();
-  EXPECT_TRUE(sim.boxes().isEmpty());  // the runner itself ends it, without a box
-  EXPECT_EQ(sim.bus.d8r4().outputs(), 0);
-  const QStringList reports = QDir(sim.dir.filePath("reports")).entryList({"*.csv"});
-  ASSERT_EQ(reports.size(), 1);
-  QFile report(sim.dir.filePath("reports/" + reports[0]));
-  ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-  const QString text = QString::fromUtf8(report.readAll());
-  EXPECT_TRUE(text.contains("Запусков;4\r\n"));
-  // Stopped while the bench could not be started: the bench is to blame, not the operator.
-  EXPECT_TRUE(text.contains("Итог;НЕИСПРАВНОСТЬ СТЕНДА\r\n"));
+    if (stop) TestRunner::stopTest(sim.ctx());
+    TestRunner(sim.ctx()).runTestSequence();
+    EXPECT_FALSE(sim.core->flags.testRunning);
+    // The runner itself ends a stopped one, without a box.
+    EXPECT_EQ(sim.boxes(), stop ? QStringList()
+                                : QStringList{"Ошибка: Стенд не отвечает: испытание не начато "
+                                              "после 3 попыток"});
+    EXPECT_EQ(sim.bus.d8r4().outputs(), 0);
+    ASSERT_EQ(sim.reports().size(), 1);
+    const QString text = sim.reports().first().join("\n");
+    EXPECT_TRUE(text.contains("Запусков;3\n"));
+    // Stopped while the bench could not be started: the bench is to blame, not the operator.
+    EXPECT_TRUE(text.contains("Итог;НЕИСПРАВНОСТЬ СТЕНДА\n"));
+    EXPECT_FALSE(QFile::exists(sim.dir.filePath("reports/unfinished-run.ini")));
+  }
 }
 
 TEST(TestRunner, TheRestartLoopGoesOnWhenR16Answers) {
@@ -171,9 +181,6 @@ TEST(TestRunner, TheReportOfAPassedUnit) {
            "Напряжение мотора до испытания;24V",
            "Напряжение мотора после испытания;24V",
            "ВХОД 3;1 1 1 1 1 1 1 1 ;",
-           "Тест мотора-220В-вперед-прогон 1;Ток 252  ОК;норма",
-           "Тест мотора-24В-вперед-прогон 1;Ток мотора, мА;605;точное окно 560..640, грубое "
-           "окно 450..750;норма",
            // The masks seen, as the mask expected is written.
            "ВХОД 3;Маска входов (R16 2);4 (опросов: 8);ожидается 4;норма",
            "Реле «Включено»;Вход D8R4 0 (код 257);1 (опросов: 8);ожидается 1;норма",
@@ -182,10 +189,17 @@ TEST(TestRunner, TheReportOfAPassedUnit) {
     SCOPED_TRACE(expected);
     EXPECT_TRUE(lines.contains(QString::fromUtf8(expected)));
   }
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
-    return l.startsWith("Тест перегрузки-220В-вперед-прогон 1;Срабатывание защиты, мс;1") &&
-           l.endsWith(";не более 5000;норма");
-  }));
+  // Measurements whose value drifts with the simulated motor: their frame.
+  const auto has = [&lines](const char* head, const char* tail) {
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+      return l.startsWith(QString::fromUtf8(head)) && l.endsWith(QString::fromUtf8(tail));
+    });
+  };
+  EXPECT_TRUE(has("Тест мотора-220В-вперед-прогон 1;Ток 2", "  ОК;норма"));
+  EXPECT_TRUE(has("Тест мотора-24В-вперед-прогон 1;Ток мотора, мА;6",
+                  ";точное окно 560..640, грубое окно 450..750;норма"));
+  EXPECT_TRUE(has("Тест перегрузки-220В-вперед-прогон 1;Срабатывание защиты, мс;1",
+                  ";не более 5000;норма"));
   // Words for people: no verdict in the program's own terms.
   EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
     return l.endsWith(";ok") || l.endsWith(";fail");
@@ -208,7 +222,7 @@ TEST(TestRunner, ClosingTheProgramEndsTheTestLikeStop) {
   EXPECT_FALSE(sim.core->flags.testRunning);
   EXPECT_EQ(sim.boxes(), QStringList{"Останов: Прервано пользователем"});
   EXPECT_EQ(sim.bus.d8r4().outputs(), 0);
-  EXPECT_FALSE(sim.core->bench.overload.inModule);
+  EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
   EXPECT_EQ(sim.bus.module().get(117), 3);
 }
 

@@ -39,6 +39,7 @@ Field overloadField(TestSettings::Edit edit) {
         s.setText(edit, in.text);
         const QString refusal = OverloadCheck::settingsRefusal(s);
         if (!refusal.isEmpty()) return refusal;
+        if (!sim.keepOwnValues()) return QStringLiteral("own values not read");
         sim.writes.clear();
         if (!OverloadCheck(sim.ctx()).loadOverloadValues()) return QStringLiteral("load failed");
         QStringList written;

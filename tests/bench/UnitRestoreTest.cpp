@@ -36,7 +36,7 @@ TEST(UnitRestore, AFailedRestoreIsNotOverwrittenByTheNextLoad) {
   bool failed = false;
   sim.bus.d8r4().setWriteHook([&](uint16_t, uint16_t) {
     // The first overload run switched the motor off: its restore comes next.
-    if (!failed && sim.core->bench.overload.inModule && sim.bus.d8r4().outputs() == 0) {
+    if (!failed && sim.core->bench.unit.protectionChanged && sim.bus.d8r4().outputs() == 0) {
       failed = true;
       sim.bus.faults().failNext(FaultKind::Exception, 5);
     }
@@ -46,31 +46,58 @@ TEST(UnitRestore, AFailedRestoreIsNotOverwrittenByTheNextLoad) {
   EXPECT_TRUE(sim.rows().contains("|Ошибка восстановления значений времени в блоке|1"));
   // The backward run's restore put the unit's own values back: it leaves as it came.
   EXPECT_EQ(sim.unitValues(), own);
-  EXPECT_FALSE(sim.core->bench.overload.inModule);
+  EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
   EXPECT_EQ(lastOutcome(sim), "ПРОЙДЕН");
 }
 
-// A run that ends with the test values in the module (it stops answering while it holds them),
-// then another run: the same unit still gets back the values saved before them; another unit
-// (other values in the module) keeps its own.
-TEST(UnitRestore, ValuesLeftInTheModuleBelongToTheUnitThatStillShowsThem) {
+// A run that ends with the test values in the module (it stops answering while it holds them)
+// leaves its write-ahead record; the next start puts the unit's values back once the operator
+// confirms it is that unit (the run is recorded as ПРЕРВАН), and starts no run while the operator
+// does not: nothing it finds in the unit is taken for its own.
+TEST(UnitRestore, ValuesLeftInTheModuleGoBackOnlyToTheUnitConfirmed) {
   for (bool sameUnit : {true, false}) {
     SCOPED_TRACE(sameUnit ? "same unit" : "another unit");
     BenchSim sim;
-    std::vector<uint16_t> own = protection(sim);
+    const std::vector<uint16_t> own = protection(sim);
     sim.bus.d8r4().setWriteHook([&](uint16_t, uint16_t) {
       if (sim.bus.d8r4().outputs() == 5) sim.bus.faults().failAlways(FaultKind::Exception);
     });
     ASSERT_TRUE(sim.startAndRun());
     ASSERT_NE(protection(sim), own);
     EXPECT_EQ(lastOutcome(sim), "НЕ ПРОЙДЕН");
+    const QString pending = sim.dir.filePath("reports/unfinished-run.ini");
+    ASSERT_TRUE(QFile::exists(pending));
     sim.bus.d8r4().setWriteHook({});
     sim.bus.faults().clear();
+    const std::vector<uint16_t> left = protection(sim);
+
+    sim.prompter.answer = sameUnit;
+    sim.prompter.boxes.clear();
+    ASSERT_TRUE(sim.startAndRun());
+    EXPECT_FALSE(sim.core->flags.testRunning);
+    ASSERT_EQ(sim.boxes().size(), 2);
+    EXPECT_TRUE(
+        sim.boxes()[0].startsWith("Незавершённое испытание: Испытание модуля не было "
+                                  "завершено (адрес 100, ПО 205, начато 17.05.2024 "
+                                  "10:30:00)"));
+    EXPECT_TRUE(
+        sim.boxes()[0].contains("Собственные значения модуля: времена 200 300 400, токи "
+                                "600 700 800, попыток 3, напряжение мотора 24V."));
     if (!sameUnit) {
-      for (uint16_t r : {97, 98, 99, 113, 114, 115}) sim.bus.module().set(r, uint16_t(2000 + r));
-      sim.bus.module().set(117, 5);
-      own = protection(sim);
+      EXPECT_TRUE(sim.boxes()[1].startsWith("Незавершённое испытание: Испытание не начато"));
+      EXPECT_EQ(protection(sim), left);  // untouched
+      EXPECT_TRUE(QFile::exists(pending));
+      EXPECT_EQ(sim.reports().size(), 1);
+      continue;
     }
+    EXPECT_TRUE(sim.boxes()[1].startsWith("Незавершённое испытание: Испытание прервано"));
+    EXPECT_EQ(protection(sim), own);
+    EXPECT_FALSE(QFile::exists(pending));
+    EXPECT_EQ(lastOutcome(sim), "ПРЕРВАН");
+    EXPECT_EQ(sim.rows(), (QStringList{"Восстановление значений незавершённого испытания|Значения "
+                                       "модуля восстановлены|0",
+                                       "||"}));
+    // The next start is a run of its own again.
     ASSERT_TRUE(sim.startAndRun());
     EXPECT_EQ(protection(sim), own);
     EXPECT_EQ(lastOutcome(sim), "ПРОЙДЕН");
@@ -140,7 +167,8 @@ TEST(UnitRestore, AMotorTypeThatCannotGoBackIsARedRowAndNamed) {
   EXPECT_TRUE(sim.rows().contains("|Ошибка восстановления напряжения мотора|1"));
   EXPECT_EQ(sim.boxes(), QStringList{"ОК: Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне\n"
                                      "Напряжение мотора модуля не восстановлено (до испытания "
-                                     "220V)"});
+                                     "220V)\nОни сохранены в reports/unfinished-run.ini и будут "
+                                     "восстановлены при следующем запуске испытания"});
   const QStringList report = sim.reports().last();
   EXPECT_EQ(field(report, "Итог"), "НЕ ПРОЙДЕН");
   EXPECT_EQ(field(report, "Напряжение мотора до испытания"), "220V");

@@ -1,6 +1,9 @@
 // Push, pull and reset through the poll pass against the simulated module.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include "link/WorkerActivity.h"
 #include "operation/Commands.h"
 #include "operation/OperationSession.h"
 #include "support/SimSession.h"
@@ -14,6 +17,10 @@ class CommandsTest : public ::testing::Test, public SimSession<OperationSession>
     ASSERT_TRUE(online());
   }
   std::vector<int> written;
+  QString journal() const {
+    QFile file(dir.filePath("tarvix.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
 };
 
 TEST_F(CommandsTest, ABusyCommandIsNotSentAgainAndCountsAsDone) {
@@ -75,6 +82,96 @@ TEST_F(CommandsTest, FailingPushIsNotRepeatedFailingResetIs) {
   EXPECT_EQ(resets, 3);
   EXPECT_EQ(prompter.boxes.size(), 3u);
   EXPECT_EQ(writesSeen, 5 + 5 + 5 + 1);  // every attempt reached the module
+}
+
+// The limit is the age of the press: 3000 ms still goes, 3001 ms does not. The program's own
+// request waits as long as it must, and a press made meanwhile does not make it the user's.
+TEST(PressedCommands, WaitNoLongerThanTheLimit) {
+  RequestFlags r;
+  uint32_t waited = 0;
+  r.press(RequestFlags::Push, 0xFFFFF000u);  // the tick wraps meanwhile
+  EXPECT_FALSE(r.withdrawIfExpired(RequestFlags::Push, 0xFFFFF000u + 3000, &waited));
+  EXPECT_TRUE(r.withdrawIfExpired(RequestFlags::Push, 0xFFFFF000u + 3001, &waited));
+  EXPECT_EQ(waited, 3001u);
+  EXPECT_FALSE(r.module[RequestFlags::Push]);
+  r.raise(RequestFlags::ResetCommand);
+  r.press(RequestFlags::ResetCommand, 1000);
+  EXPECT_FALSE(r.withdrawIfExpired(RequestFlags::ResetCommand, 600000, &waited));
+  EXPECT_TRUE(r.module[RequestFlags::ResetCommand]);
+}
+
+// A command the user pressed while the module was away: sent when the module is back within
+// the limit, else dropped with a journal line and a note, and never sent later. The program's
+// own reset waits however long.
+TEST_F(CommandsTest, APressedCommandGoesWithinTheLimitOrNever) {
+  struct Case {
+    const char* name;
+    RequestFlags::Module request;
+    uint16_t reg;
+    bool pressed;  // else the program's own request
+    uint32_t awayMs;
+    bool sent;
+  };
+  using R = RequestFlags;
+  for (const Case& c :
+       {Case{"push, module back soon", R::Push, command::kPush, true, 0, true},
+        Case{"push, module away", R::Push, command::kPush, true, 4000, false},
+        Case{"pull, module away", R::Pull, command::kPull, true, 4000, false},
+        Case{"the user's reset", R::ResetCommand, command::kReset, true, 4000, false},
+        Case{"the program's reset", R::ResetCommand, command::kReset, false, 60000, true}}) {
+    SCOPED_TRACE(c.name);
+    bus.module().motion().setEnabled(false);
+    bus.module().set(c.reg, 0);
+    ASSERT_TRUE(online());
+    written.clear();
+    prompter.boxes.clear();
+    bus.setModulePlugged(false);
+    cycle->pollPass();
+    const uint32_t pressedAt = clock.tick();
+    if (c.pressed)
+      ASSERT_EQ(pressCommand(core->operationContext(), c.request), "");
+    else
+      core->requests.raise(c.request);
+    cycle->pollPass();  // the request waits, and the panel says so
+    EXPECT_TRUE(core->progress.visible());
+    clock.advance(c.awayMs);
+    bus.setModulePlugged(true);
+    ASSERT_TRUE(online() || online());
+    cycle->pollPass();
+    EXPECT_EQ(std::count(written.begin(), written.end(), c.reg), c.sent ? 1 : 0)
+        << clock.tick() - pressedAt << " ms after the press";
+    EXPECT_FALSE(core->requests.module[c.request]);
+    EXPECT_FALSE(core->progress.visible());
+    if (c.sent) {
+      EXPECT_TRUE(prompter.boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_FALSE(prompter.boxes[0].held);  // a note: polling goes on
+    EXPECT_EQ(prompter.boxes[0].caption, "ВНИМАНИЕ!");
+    EXPECT_TRUE(prompter.boxes[0].text.contains("не отправлена: за 3 с после нажатия"));
+    EXPECT_TRUE(journal().contains(" не отправлена: ждала отправки ")) << journal().toStdString();
+    EXPECT_TRUE(journal().contains(" мс, дольше 3 с после нажатия"));
+  }
+}
+
+// While a long job holds the worker a press is refused at once, naming the job, and nothing
+// is left to go out when the job is over.
+TEST_F(CommandsTest, APressDuringALongJobIsRefused) {
+  {
+    const WorkerActivity::Hold search(core->activity, "поиск модулей");
+    for (RequestFlags::Module request :
+         {RequestFlags::Push, RequestFlags::Pull, RequestFlags::ResetCommand}) {
+      EXPECT_EQ(pressCommand(core->operationContext(), request),
+                "Команда не отправлена: идёт поиск модулей");
+      EXPECT_FALSE(core->requests.module[request]);
+    }
+  }
+  EXPECT_FALSE(core->activity.busy());
+  cycle->pollPass();
+  EXPECT_TRUE(written.empty());
+  EXPECT_TRUE(journal().contains(
+      "Нажата кнопка «Вкатить/Включить». Команда не отправлена: идёт поиск модулей"));
 }
 
 TEST(FeedbackInputs, ByInputMap) {

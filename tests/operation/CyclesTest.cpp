@@ -164,6 +164,60 @@ TEST_F(CyclesTest, StopAndContinueCarryTheSeconds) {
   EXPECT_EQ(view().fields[CyclesState::StageOn], "ВКАТ/ВКЛЮЧЕНИЕ:  7 сек");
 }
 
+// "Начать/Продолжить" sends the interrupted motion as the user's press. One that cannot go
+// within the limit (a long job held the worker) is dropped and the run pauses, rather than the
+// drive moving late or the run waiting for ever; continued again, the motion goes.
+TEST_F(CyclesTest, AResumedMotionGoesAtOnceOrPausesTheRun) {
+  bus.module().setWriteHook([this](uint16_t first, uint16_t) {
+    if (first >= 8 && first <= 10) commands.push_back(first);
+  });
+  ASSERT_TRUE(cycles().startOrContinue("10"));
+  cycle->pollPass();  // the push; the module executes it
+  cycles().stop();
+  bus.module().set(command::kPush, 0);
+  cycle->pollPass();
+  commands.clear();
+  prompter.boxes.clear();
+
+  ASSERT_TRUE(cycles().startOrContinue("10"));
+  cycle->post([this] { clock.advance(5000); });  // the job began just before the press
+  cycle->pollPass();
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(state().run(), CyclesState::Run::Paused);
+  EXPECT_EQ(state().stage(), CyclesState::Stage::Push);
+  ASSERT_EQ(prompter.boxes.size(), 1u);  // the run's pause says it all
+  EXPECT_EQ(prompter.boxes[0].text,
+            "ВЫПОЛНЕНИЕ ЦИКЛОВ ПРИОСТАНОВЛЕНО: КОМАНДА НЕ ОТПРАВЛЕНА ВОВРЕМЯ");
+
+  ASSERT_TRUE(cycles().startOrContinue("10"));
+  cycle->pollPass();
+  EXPECT_EQ(commands, std::vector<int>{command::kPush});
+  EXPECT_EQ(state().run(), CyclesState::Run::Running);
+}
+
+// The reset that ends a motion without end-position inputs is the run's own: it waits for a
+// module that is away longer than a pressed command may, and goes when the module is back.
+TEST_F(CyclesTest, TheRunsOwnResetWaitsForTheModule) {
+  bus.module().setWriteHook([this](uint16_t first, uint16_t) {
+    if (first >= 8 && first <= 10) {
+      commands.push_back(first);
+      bus.module().set(first, 0);
+    }
+  });
+  state().noFeedback = true;
+  ASSERT_TRUE(cycles().startOrContinue("1"));
+  passUntil([&] { return bool(core->requests.module[RequestFlags::ResetCommand]); }, 500);
+  ASSERT_EQ(state().stage(), CyclesState::Stage::PauseAfterPush);
+  bus.setModulePlugged(false);
+  const uint32_t lostAt = clock.tick();
+  passUntil([&] { return clock.tick() - lostAt > 10000; }, 1000);
+  EXPECT_EQ(state().run(), CyclesState::Run::Paused);  // the link watch
+  commands.clear();
+  bus.setModulePlugged(true);
+  passUntil([&] { return !core->requests.module[RequestFlags::ResetCommand]; }, 0, 5);
+  EXPECT_EQ(commands, std::vector<int>{command::kReset});
+}
+
 // "Сброс циклов" in the middle of a run: a reset for the module, every stage field emptied, the
 // count back to 0, and the next start from the beginning.
 TEST_F(CyclesTest, ResetOfTheRunClearsEverything) {

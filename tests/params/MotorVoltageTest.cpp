@@ -99,6 +99,41 @@ TEST_F(MotorVoltageTest, RefusedPasswordOrUnreadableResultSaysWrongPassword) {
   EXPECT_TRUE(core().requests.module[RequestFlags::MainRead]);
 }
 
+// The module's verdict alone does not make the change: register 119 must read back the new type.
+TEST_F(MotorVoltageTest, AcceptedChangeMustReadBack) {
+  struct Case {
+    const char* what;
+    std::function<void(ModuleModel&, FaultPlan&)> breakIt;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"the module reports success but keeps the old type",
+       [](ModuleModel& m, FaultPlan&) {
+         m.setWriteHook([&m](uint16_t first, uint16_t) {
+           if (first == MotorVoltage::kPasswordRegister) m.set(ModuleModel::MotorVoltageType, 0);
+         });
+       },
+       "Значение не записано в модуль: Напряжение мотора (записано 1, в модуле 0)"},
+      {"the type cannot be read",
+       [](ModuleModel& m, FaultPlan& faults) {
+         m.setReadHook([&faults](uint16_t first, uint16_t) {
+           if (first == MotorVoltage::kTypeRegister) faults.failNext(FaultKind::Exception);
+         });
+       },
+       "Запись не подтверждена чтением: Ошибка модуля: код 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(0);
+    c.breakIt(sim->bus.module(), sim->bus.faults());
+    change("5249");
+    EXPECT_EQ(reg(ModuleModel::MotorChangeResult), 1);
+    EXPECT_EQ(boxes(), (Boxes{{"Ошибка", c.text}}));
+    EXPECT_EQ(core().params.tables.choices().motorVoltageType, 0);
+    EXPECT_TRUE(core().requests.module[RequestFlags::MainRead]);
+  }
+}
+
 TEST_F(MotorVoltageTest, PasswordThatIsNoNumberSendsNothing) {
   for (const char* typed : {"", "52 49", "5249a", "пароль", "99999999999"}) {
     SCOPED_TRACE(typed);

@@ -247,4 +247,30 @@ TEST_F(ParameterComparisonTest, FailedWriteStopsThere) {
   EXPECT_TRUE(journal().contains("не выполнена"));
 }
 
+// "Записать отличия" to a module that takes a frame but keeps another value: the write fails with
+// the row, the value sent and the value held, and the table shows what the module holds.
+TEST_F(ParameterComparisonTest, WrittenRowsAreReadBack) {
+  connectAndSave(205);
+  edit("main_inps_v200", "n1", "11");
+  edit("main_inps_v200", "n2", "12");
+  bus.module().set(68, 0);
+  bus.module().set(69, 0);
+  ASSERT_TRUE(TableTransfer(core->parameterContext()).readMainTables());
+  const std::optional<ParameterDifferences> found = compare();
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 2);
+  bus.module().setWriteHook([this](uint16_t first, uint16_t) {
+    if (first == 69) bus.module().set(69, 7);
+  });
+  line->frames.clear();
+  EXPECT_FALSE(write(*found));
+  EXPECT_EQ(writes(), (std::vector<Written>{{6, 68, 11}, {6, 69, 12}}));
+  EXPECT_EQ(lastBox(), "Ошибка|Значение не записано в модуль: " +
+                           tables().name(ParameterTables::Inps, 1) + " (записано 12, в модуле 7)");
+  EXPECT_EQ(line->frames.size(), 3u);  // one read of the block after its writes
+  EXPECT_EQ(tables().cellText(ParameterTables::Inps, 0), "11");
+  EXPECT_EQ(tables().cellText(ParameterTables::Inps, 1), "7");
+  EXPECT_EQ(tables().bufferValue(ParameterTables::Inps, 1), 7);
+}
+
 }  // namespace

@@ -72,7 +72,8 @@ TEST_F(ParameterFileTest, RoundTripRedrawsTheTables) {
                                   QStringLiteral(" 0x10 "));  // kept as typed
   setChoices(true, false);
   const QStringList saved = cells();
-  ASSERT_TRUE(saveParameterFile(core->parameterContext(), path()));
+  ASSERT_TRUE(writeParameterFile(core->parameterContext(), path(),
+                                 shownParameterValues(core->parameterContext())));
   EXPECT_TRUE(prompter.boxes.empty());
   EXPECT_TRUE(bytes().startsWith("[version]\r\nver=205\r\n\r\n[main_inps_v200]\r\nn1=10\r\n"));
   EXPECT_TRUE(bytes().endsWith("[do_settings]\r\nalarm=1\r\npower=0\r\n\r\n"));
@@ -193,8 +194,15 @@ TEST_F(ParameterFileTest, BeforeIdentificationOnlyVersionZeroPasses) {
     EXPECT_EQ(cells(), QStringList(9, "---"));
   }
 
-  // Without section names only the version can be saved.
-  ASSERT_TRUE(saveParameterFile(core->parameterContext(), path("empty.txt")));
+  // Without section names there are no blocks to read: nothing is saved. A file written from
+  // the cells holds the version alone.
+  prompter.boxes.clear();
+  EXPECT_FALSE(saveParameterFile(core->parameterContext(), path("empty.txt")));
+  EXPECT_EQ(lastBox(),
+            "Ошибка|Параметры не сохранены в файл: чтение из модуля не удалось: Модуль не опознан");
+  EXPECT_FALSE(QFile::exists(path("empty.txt")));
+  ASSERT_TRUE(writeParameterFile(core->parameterContext(), path("empty.txt"),
+                                 shownParameterValues(core->parameterContext())));
   EXPECT_EQ(bytes("empty.txt"), "[version]\r\nver=0\r\n\r\n");
 }
 

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
+#include <optional>
 
 #include "params/ParameterSession.h"
 #include "params/TableTransfer.h"
@@ -21,6 +23,8 @@ class TableTransferTest : public ::testing::Test {
  protected:
   // The module online with `version`, its main and service tables read.
   void start(int version, int revision = 0) {
+    writes.clear();
+    kept.reset();
     sim = std::make_unique<SimSession<ParameterSession>>([&](SettingsStore& mem) {
       if (version > 205)
         QFile(QFileInfo(mem.path()).dir().filePath("trv102.txt")).open(QIODevice::WriteOnly);
@@ -30,8 +34,12 @@ class TableTransferTest : public ::testing::Test {
     ASSERT_TRUE(io().readMainTables());
     io().readServiceTables();
     sim->bus.module().setWriteHook([this](uint16_t first, uint16_t count) {
-      for (int i = 0; i < count; ++i)
-        writes.push_back({uint16_t(first + i), sim->bus.module().get(uint16_t(first + i))});
+      for (int i = 0; i < count; ++i) {
+        const uint16_t reg = uint16_t(first + i);
+        writes.push_back({reg, sim->bus.module().get(reg)});
+        // A module that acknowledges the frame but keeps another value.
+        if (kept && kept->reg == reg) sim->bus.module().set(reg, kept->value);
+      }
     });
     QObject::connect(&core().progress, &ProgressLine::changed,
                      [this](bool visible, const QString& text) {
@@ -50,6 +58,7 @@ class TableTransferTest : public ::testing::Test {
 
   std::unique_ptr<SimSession<ParameterSession>> sim;
   std::vector<Write> writes;
+  std::optional<Write> kept;  // the register the module keeps at its own value
   QStringList panel;
 };
 
@@ -77,13 +86,13 @@ TEST_F(TableTransferTest, ChangedCellsAreSentAndBecomeWhatTheModuleHolds) {
   tables().setCellText(ParameterTables::Timers, 0, "260");
   EXPECT_TRUE(io().writeMainTableBlocks());
   EXPECT_EQ(writes, (std::vector<Write>{{70, 65535}, {timers.start, 260}}));
-  // Unchanged since the write: only -1 goes again, as it never equals an unsigned register.
+  // The cells show what the module reads back: -1 as the register holds it.
+  EXPECT_EQ(tables().cellText(ParameterTables::Inps, 2), "65535");
+  EXPECT_EQ(tables().bufferValue(ParameterTables::Inps, 2), 65535);
   writes.clear();
   EXPECT_TRUE(io().writeMainTableBlocks());
-  EXPECT_EQ(writes, (std::vector<Write>{{70, 65535}}));
+  EXPECT_TRUE(writes.empty());
   // Back to the value read before the write: the module holds 260, so it is sent.
-  writes.clear();
-  tables().setCellText(ParameterTables::Inps, 2, "65535");
   tables().setCellText(ParameterTables::Timers, 0, QString::number(old));
   EXPECT_TRUE(io().writeMainTableBlocks());
   EXPECT_EQ(writes, (std::vector<Write>{{timers.start, old}}));
@@ -263,6 +272,95 @@ TEST_F(TableTransferTest, WriteAfterLinkLossWithoutReload) {
   sim->prompter.boxes.clear();
   EXPECT_TRUE(io().writeMainTableBlocks());
   EXPECT_EQ(writes.size(), 8u);
+}
+
+// A module that takes the frame but keeps another value: the write fails with the row, the value
+// sent and the value held, and the table shows what the module holds.
+TEST_F(TableTransferTest, ValueTheModuleDoesNotKeepFailsTheWrite) {
+  struct Case {
+    const char* what;
+    // Edits one value; returns the register and the value the module keeps in its place.
+    std::function<Write()> edit;
+    bool serviceTab;
+    QString name;                // empty: the name of the table's first row
+    std::function<int()> shown;  // what the table shows afterwards
+  };
+  const auto cell = [this](ParameterTables::Id id) {
+    return [this, id] { return tables().cellText(id, 0).toInt(); };
+  };
+  const Case cases[] = {
+      {"a timer altered",
+       [this] {
+         tables().setCellText(ParameterTables::Timers, 0, "1200");
+         return Write{tables().table(ParameterTables::Timers).start, 1100};
+       },
+       false, "", cell(ParameterTables::Timers)},
+      {"a gain ignored",
+       [this] {
+         const uint16_t first = tables().table(ParameterTables::Amps).start;
+         tables().setCellText(ParameterTables::Amps, 0, "1200");
+         return Write{first, sim->bus.module().get(first)};
+       },
+       true, "", cell(ParameterTables::Amps)},
+      {"the alarm relay logic ignored",
+       [this] {
+         tables().updateChoices([](ParameterTables::Choices& c) { c.alarmOn = !c.alarmOn; });
+         return Write{131, sim->bus.module().get(131)};
+       },
+       false, "Логика сигнального реле", [this] { return int(tables().choices().alarmOn); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(205);
+    sim->prompter.answer = false;
+    kept = c.edit();
+    const ParameterTables::Id id = c.serviceTab ? ParameterTables::Amps : ParameterTables::Timers;
+    const QString name = c.name.isEmpty() ? tables().name(id, 0) : c.name;
+    const bool ok = c.serviceTab ? io().writeServiceTables() : io().writeMainTables();
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(writes.size(), 1u);
+    ASSERT_FALSE(sim->prompter.boxes.empty());
+    EXPECT_EQ(sim->prompter.boxes[0].caption, "Ошибка");
+    EXPECT_EQ(sim->prompter.boxes[0].text,
+              QStringLiteral("Значение не записано в модуль: %1 (записано %2, в модуле %3)")
+                  .arg(name)
+                  .arg(writes[0].value)
+                  .arg(kept->value));
+    EXPECT_TRUE(panel.contains("Ошибка!!!"));
+    EXPECT_FALSE(panel.contains("УСПЕШНО!!!"));
+    EXPECT_EQ(c.shown(), c.name.isEmpty() ? kept->value : int(kept->value != 0));
+  }
+}
+
+// A read-back that fails leaves the write unconfirmed: a failure with the exchange's text, and
+// the typed value stays unwritten for the next write to send again.
+TEST_F(TableTransferTest, ReadBackThatFailsFailsTheWrite) {
+  const struct {
+    FaultKind kind;
+    const char* error;  // empty: any text
+  } cases[] = {{FaultKind::Drop, "Ошибка получения результата из модуля"},
+               {FaultKind::Exception, "Ошибка модуля: код 4"},
+               {FaultKind::Short, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FaultPlan::name(c.kind));
+    start(205);
+    const ParameterTables::Table timers = tables().table(ParameterTables::Timers);
+    tables().setCellText(ParameterTables::Timers, 0, "1200");
+    sim->bus.module().setReadHook([&](uint16_t first, uint16_t) {
+      if (first == timers.start) sim->bus.faults().failNext(c.kind);
+    });
+    EXPECT_FALSE(io().writeChangedCells(ParameterTables::Timers));
+    EXPECT_EQ(writes, (std::vector<Write>{{timers.start, 1200}}));
+    ASSERT_EQ(sim->prompter.boxes.size(), 1u);
+    const QString text = sim->prompter.boxes[0].text;
+    EXPECT_TRUE(text.startsWith("Запись не подтверждена чтением: ")) << text.toStdString();
+    if (*c.error) {
+      EXPECT_EQ(text, QStringLiteral("Запись не подтверждена чтением: ") + c.error);
+    }
+    EXPECT_EQ(tables().cellText(ParameterTables::Timers, 0), "1200");
+    EXPECT_EQ(tables().bufferValue(ParameterTables::Timers, 0), timers.buffer[0]);
+    EXPECT_EQ(tables().unwrittenRows(ParameterTables::Timers), 1);
+  }
 }
 
 }  // namespace

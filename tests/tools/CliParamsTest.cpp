@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "core/SettingsStore.h"
 #include "sim/MemoryLine.h"
@@ -126,6 +127,84 @@ TEST_F(CliParams, FailuresExitWithOneAndUsageWithTwo) {
   }
   EXPECT_TRUE(written.empty());
   EXPECT_EQ(fileBytes("mem.ini"), kMemIni);
+}
+
+// params-load prints only the registers that read back as written; a register the module does
+// not keep, or a block that cannot be read back, fails the run with the reason on standard error.
+TEST_F(CliParams, LoadPrintsOnlyWhatReadsBackEqual) {
+  const QStringList link = {"--port", "COM1", "--adr", "100"};
+  struct Case {
+    const char* what;
+    std::function<void(SimBus&)> breakIt;
+    QString error;
+  };
+  const Case cases[] = {
+      {"the module keeps its own value",
+       [](SimBus& bus) {
+         bus.module().setWriteHook([&bus](uint16_t first, uint16_t) {
+           if (first == 98) bus.module().set(98, 40);
+         });
+       },
+       "Ошибка: Значение не записано в модуль: Параметр 2 (записано 41, в модуле 40)\n"},
+      {"the timers cannot be read back",
+       [](SimBus& bus) {
+         bus.module().setWriteHook([&bus](uint16_t first, uint16_t) {
+           if (first != 98) return;
+           bus.module().setReadHook([&bus](uint16_t read, uint16_t) {
+             if (read == 97) bus.faults().failNext(FaultKind::Exception);
+           });
+         });
+       },
+       "Ошибка: Запись не подтверждена чтением: Ошибка модуля: код 4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus.module().installFirmware(205);
+    bus.module().set(68, 3);
+    bus.module().set(98, 40);
+    bus.module().setReadHook({});
+    ASSERT_EQ(run(link + QStringList{"params-save", "p.txt"}), CliTool::Ok) << err.toStdString();
+    {
+      SettingsStore file(dir.filePath("p.txt"));
+      file.writeString("main_inps_v200", "n1", "9");
+      file.writeString("main_timers_v201", "n2", "41");
+      ASSERT_TRUE(file.flush());
+    }
+    c.breakIt(bus);
+    EXPECT_EQ(run(link + QStringList{"params-load", "p.txt"}), CliTool::Failure);
+    EXPECT_EQ(out, "68 3 -> 9\n");
+    EXPECT_EQ(err, c.error);
+  }
+}
+
+// params-save writes nothing unless every block of the main tab was read whole in this save,
+// whichever block fails and however.
+TEST_F(CliParams, SaveRefusesWhenABlockIsNotReadWhole) {
+  const QStringList link = {"--port", "COM1", "--adr", "100"};
+  const struct {
+    uint16_t block;
+    FaultKind kind;
+  } cases[] = {{68, FaultKind::Short}, {97, FaultKind::Exception}, {131, FaultKind::Drop}};
+  const QByteArray before = "[mine]\r\nkeep=1\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    {
+      QFile file(dir.filePath("p.txt"));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(before);
+    }
+    bus.module().installFirmware(205);
+    bus.module().setReadHook([&](uint16_t first, uint16_t) {
+      if (first == c.block) bus.faults().failNext(c.kind);
+    });
+    EXPECT_EQ(run(link + QStringList{"params-save", "p.txt"}), CliTool::Failure);
+    EXPECT_TRUE(
+        err.startsWith("Ошибка: Параметры не сохранены в файл: чтение из модуля не удалось: "))
+        << err.toStdString();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(fileBytes("p.txt"), before);
+  }
+  bus.module().setReadHook({});
 }
 
 }  // namespace

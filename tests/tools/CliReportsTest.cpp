@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "../bench/RecordsFixture.h"
 #include "tools/CliTool.h"
 
@@ -80,6 +84,44 @@ TEST_F(CliReports, FiltersTakeWholeDaysAndTheSerialNumber) {
                    "итого 1: пройдено 0, не пройдено 0, прервано 0, неисправность стенда 0"}));
   EXPECT_EQ(times({"--serial", "СН 12;4"}).mid(0, 2),
             (QStringList{"2025-01-15;10:00:00", "2025-01-31;17:00:00"}));
+}
+
+// A report cut short after its head says ПРОЙДЕН there, and is no record: it is listed as
+// damaged and counts in no outcome. A FIFO named as a report does not hold the list.
+TEST_F(CliReports, ARecordCutShortAfterItsHeadIsDamaged) {
+  const QString whole =
+      writeReport(dir.filePath("reports"),
+                  recordedRun("C-3", "Иванов", at("2025-03-01 10:00:00"), Outcome::Passed));
+  QFile f(whole);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray report = f.readAll();
+  ASSERT_TRUE(writeBytes(dir.filePath("reports/C-3_2025-03-02_10-00-00.csv"),
+                         report.left(report.indexOf("Шаги испытания"))));
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo(dir.filePath("reports/fifo.csv").toLocal8Bit().constData(), 0600), 0);
+#endif
+  EXPECT_EQ(run({"reports", "--serial", "C-3"}), 0);
+  // The damaged records of no known unit are shown with every unit.
+  QStringList expected = {
+      "2025-01-15;10:00:00;;;ПОВРЕЖДЁН;reports/B-2_2025-01-15_10-00-00.csv",
+      "2025-03-01;10:00:00;C-3;Иванов;ПРОЙДЕН;reports/C-3_2025-03-01_10-01-35.csv",
+      "2025-03-01;10:00:00;C-3;Иванов;ПОВРЕЖДЁН;reports/C-3_2025-03-02_10-00-00.csv",
+  };
+  QStringList shown = lines();
+  ASSERT_FALSE(shown.isEmpty());
+#ifndef _WIN32
+  ASSERT_EQ(shown.size(), 5);
+  EXPECT_TRUE(shown[3].endsWith(";;;ПОВРЕЖДЁН;reports/fifo.csv")) << shown[3].toStdString();
+  shown.removeAt(3);
+  EXPECT_EQ(shown.last(), "итого 4: пройдено 1, не пройдено 0, прервано 0, неисправность стенда 0");
+#else
+  EXPECT_EQ(shown.last(), "итого 3: пройдено 1, не пройдено 0, прервано 0, неисправность стенда 0");
+#endif
+  shown.removeLast();
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(
+      err.contains("reports/C-3_2025-03-02_10-00-00.csv: повреждён: нет строк результатов\n"))
+      << err.toStdString();
 }
 
 TEST_F(CliReports, BadUsageExitsTwo) {

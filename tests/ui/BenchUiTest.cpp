@@ -31,9 +31,11 @@
 #include "bench/ui/TestPage.h"
 #include "bench/ui/TestStepsDialog.h"
 #include "core/SettingsStore.h"
+#include "link/CommThread.h"
 #include "link/RequestFlags.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
+#include "support/WaitUntil.h"
 #include "ui/ModalAnswerer.h"
 
 namespace {
@@ -91,6 +93,42 @@ class BenchUiTest : public ::testing::Test {
     bool ready = false;
   };
 
+  // The window on the demo bench with a run that the runner holds at its first read of the
+  // module until the run is stopped.
+  struct HeldRun {
+    explicit HeldRun(const QString& dir) {
+      bus.attachBench(BenchDescription::read(SettingsStore(dir + "/tp.ini")));
+      form = std::make_unique<MainWindow>(dir, std::make_unique<MemoryLine>(bus, clock), clock);
+      AppContext& core = form->core();
+      bus.module().setReadHook([&](uint16_t, uint16_t) {
+        if (holding || core.activity.job() != "испытание") return;
+        holding = true;
+        waitUntil([&] { return !core.flags.testRunning; });
+      });
+      form->setAccessLevelSource([] { return 2; });
+      form->show();  // the worker starts
+      if (!spinUntil([&] { return bool(core.flags.moduleOnline); })) return;
+      form->pages()->setCurrentWidget(form->tabSheetTest());
+      form->tabSheetTest()->buttonStart()->click();
+      held = spinUntil([&] { return bool(holding); });
+    }
+    // The session journal: the run ended as stopped, recorded before the session ended.
+    static void expectStoppedAndRecorded(const QString& dir) {
+      QFile journal(dir + "/tarvix.log");
+      ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+      const QString story = QString::fromUtf8(journal.readAll());
+      EXPECT_TRUE(story.contains("Испытание завершено: ПРЕРВАН ОПЕРАТОРОМ")) << story.toStdString();
+      EXPECT_LT(story.indexOf("Испытание завершено"), story.indexOf("Сеанс завершён"));
+      EXPECT_FALSE(story.contains("не завершился"));
+    }
+
+    VirtualClock clock;
+    SimBus bus;
+    std::unique_ptr<MainWindow> form;
+    std::atomic_bool holding{false};
+    bool held = false;
+  };
+
   QTemporaryDir dir;
 };
 
@@ -120,6 +158,50 @@ TEST_F(BenchUiTest, StartRunsTheTestOnTheWorkerAndTheGridShowsItsRows) {
   EXPECT_EQ(failed, 1);
   EXPECT_TRUE(grid->item(rows.size() - 2, 1)->text().endsWith("за пределами грубого окна"));
   EXPECT_EQ(QDir(dir.filePath("reports")).entryList({"SN-1_*.csv"}).size(), 1);
+}
+
+// The window closed during a run asks first. "No" leaves the run going; "yes" ends it as
+// "Стоп" does: the window stays until the runner has put the unit back and recorded the run,
+// saying so, and then closes by itself.
+TEST_F(BenchUiTest, ClosingDuringARunAsksAndOnYesEndsItAsStopped) {
+  HeldRun run(dir.path());
+  ASSERT_TRUE(run.held);
+  MainWindow& form = *run.form;
+  AppContext& core = form.core();
+  {
+    MessageBoxAnswerer no(QMessageBox::Cancel);
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(no.seen().size(), 1u);
+    EXPECT_EQ(no.seen()[0].text, "Идёт испытание. Прервать испытание и закрыть программу?");
+  }
+  EXPECT_TRUE(core.flags.testRunning);
+  EXPECT_TRUE(form.isVisible());
+  {
+    MessageBoxAnswerer yes(QMessageBox::Ok);
+    EXPECT_FALSE(form.close());  // put off until the run is over
+    EXPECT_FALSE(core.flags.testRunning);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(core.progress.text().startsWith("Испытание прерывается"));
+    ASSERT_TRUE(spinUntil([&] { return !form.isVisible(); }));
+  }
+  EXPECT_TRUE(core.worker()->isFinished());
+  HeldRun::expectStoppedAndRecorded(dir.path());
+}
+
+// The system asks the program to end (SIGTERM, SIGHUP) during a run: nobody is asked, the run
+// ends as "Стоп" ends it, the unit gets its own values back, and the window closes.
+TEST_F(BenchUiTest, AnEndAskedForBySystemEndsTheRunAsStoppedWithoutAQuestion) {
+  HeldRun run(dir.path());
+  ASSERT_TRUE(run.held);
+  run.form->core().flags.testRunning = false;  // what the signal's handler does
+  MessageBoxAnswerer answers(QMessageBox::Ok);
+  run.form->closeOnRequest();
+  ASSERT_TRUE(spinUntil([&] { return !run.form->isVisible(); }));
+  for (const auto& box : answers.seen())
+    EXPECT_NE(box.title, "Подтверждение") << box.text.toStdString();
+  EXPECT_TRUE(run.form->core().worker()->isFinished());
+  HeldRun::expectStoppedAndRecorded(dir.path());
+  EXPECT_FALSE(QFile::exists(dir.filePath("reports/unfinished-run.ini")));
 }
 
 // After a run on the demo bench (the demo's names, among them "Тележка в контрольном
@@ -175,6 +257,54 @@ TEST_F(BenchUiTest, AfterARunTheGridShowsWholeStepsUnderAFixedHeader) {
     if (const QString grab = qEnvironmentVariable("TARVIX_GRAB"); !grab.isEmpty())
       form.grab().save(QStringLiteral("%1-%2.png").arg(grab).arg(size.width()));
   }
+}
+
+// "Старт" with a setting the bench cannot run with (a hold time typed "1OOO"): a box titled
+// "Ошибка" names it, and nothing starts, so nothing is recorded. A run whose record cannot be
+// written says so in red where the page tells how the run ended.
+TEST_F(BenchUiTest, ABadSettingRefusesStartAndAnUnsavedRecordIsSaidInRed) {
+  BenchWindow bench(dir.path());
+  ASSERT_TRUE(bench.ready);
+  TestPage* page = bench.page;
+  QLineEdit* hold = page->edit(TestSettings::Time1);
+  const auto type = [&](const QString& text) {
+    hold->setText(text);
+    emit hold->textEdited(text);
+  };
+  type("1OOO");
+  page->buttonStart()->click();
+  ASSERT_EQ(bench.boxes.seen().size(), 1u);
+  EXPECT_EQ(bench.boxes.seen()[0].title, "Ошибка");
+  EXPECT_EQ(bench.boxes.seen()[0].text,
+            "Испытание не начато: неверные настройки стенда (tp.ini)\n"
+            "[di] time1 = «1OOO»: не целое число; допустимо от 1 до 3600000 мс");
+  EXPECT_FALSE(bench.form->core().flags.testRunning);
+  EXPECT_TRUE(page->buttonStart()->isEnabled());
+  EXPECT_FALSE(QDir(dir.filePath("reports")).exists());
+
+  type("600");
+  ASSERT_TRUE(writeBytes(dir.filePath("reports"), "a file where the folder should be"));
+  page->buttonStart()->click();
+  ASSERT_TRUE(bench.form->core().flags.testRunning);
+  ASSERT_TRUE(spinUntil([&] { return bench.boxes.seen().size() == 2; }));
+  QLabel* outcome = page->stepProgress();
+  ASSERT_TRUE(spinUntil([&] { return outcome->text().startsWith("Испытание завершено"); }));
+  // Without reports/ not even the record that puts the unit back can be kept: the run changes
+  // nothing, and is not filed.
+  EXPECT_TRUE(outcome->text().startsWith(
+      "Испытание завершено: НЕИСПРАВНОСТЬ СТЕНДА. Протокол не сохранён: "))
+      << outcome->text().toStdString();
+  EXPECT_EQ(outcome->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_TRUE(bench.boxes.seen()[1].text.contains("Протокол не сохранён: "));
+  EXPECT_TRUE(bench.boxes.seen()[1].text.contains("запись для их восстановления не сохранена"));
+
+  // The next run, recorded, is told in the usual colour.
+  QFile::remove(dir.filePath("reports"));
+  ASSERT_TRUE(spinUntil([&] { return page->buttonStart()->isEnabled(); }));
+  page->buttonStart()->click();
+  ASSERT_TRUE(spinUntil([&] { return bench.boxes.seen().size() == 3; }));
+  ASSERT_TRUE(spinUntil([&] { return outcome->text() == "Испытание завершено: ПРОЙДЕН"; }));
+  EXPECT_NE(outcome->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 // "Оператор" is kept in tp.ini from one run to the next, and every run of the window leaves its

@@ -22,12 +22,18 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/ProgressPanel.h"
 #include "app/ui/SidePanel.h"
+#include "bench/ui/TestPage.h"
 #include "link/CommThread.h"
+#include "link/ui/ModuleScanWindow.h"
 #include "operation/ui/ControlPage.h"
+#include "operation/ui/CyclesGroup.h"
 #include "operation/ui/DiagramPage.h"
 #include "operation/ui/ProfileBar.h"
 #include "params/ui/ErrorsPage.h"
 #include "params/ui/MainPage.h"
+#include "sim/MemoryLine.h"
+#include "sim/SimBus.h"
+#include "support/WaitUntil.h"
 #include "ui/ModalAnswerer.h"
 
 namespace {
@@ -373,4 +379,85 @@ TEST_F(MainWindowTest, ToolBarButtonsBreakAndRestoreTheLinkAndSetTheFont) {
   EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), grid->rowHeight(0));
   for (int n = 1; n <= ProfileBar::kButtons; ++n)
     EXPECT_GT(form.profileBar()->profileButton(n)->width(), ProfileBar::kButtonWidth);
+}
+
+// The program closed while the worker is in a long job (the search for modules, the log read):
+// while the job ran the window said what held the worker, greyed the values and disabled the
+// commands; the close ends the job before its next exchange and the worker within the second,
+// measured on the virtual clock, never by the worker's time limit.
+TEST_F(MainWindowTest, ClosingDuringALongJobEndsItAtOnce) {
+  struct Case {
+    const char* job;
+    uint16_t heldAtRead;  // the job's read the worker is held in
+  };
+  for (const Case& c : {Case{"поиск модулей", 0}, Case{"чтение журнала событий", 337}}) {
+    SCOPED_TRACE(c.job);
+    writeFile("mem.ini", "[connect]\r\nport=COM1\r\n");
+    VirtualClock clock;
+    SimBus bus;
+    for (int i = 0; i < 100; ++i) bus.module().logEvent(ModuleLog::Command, 1, 0);
+    std::atomic_bool holding{false};
+    std::atomic<uint32_t> stoppedAt{0};
+    auto form =
+        std::make_unique<MainWindow>(dir_.path(), std::make_unique<MemoryLine>(bus, clock), clock);
+    AppContext& core = form->core();
+    bus.module().setReadHook([&](uint16_t first, uint16_t) {
+      if (holding || core.activity.job() != c.job || (c.heldAtRead && first != c.heldAtRead))
+        return;
+      holding = true;
+      waitUntil([&] { return bool(core.flags.workerStopRequest); });
+      stoppedAt = clock.tick();
+    });
+    form->setAccessLevelSource([] { return 2; });
+    form->show();
+    const auto spinUntil = [](const std::function<bool()>& done) {
+      return waitUntil([&] {
+        QCoreApplication::processEvents();
+        return done();
+      });
+    };
+    ASSERT_TRUE(spinUntil([&] { return bool(core.flags.moduleOnline); }));
+    if (c.heldAtRead == 0) {
+      form->findChild<QToolButton*>("ToolButtonScan")->click();
+      form->moduleScanWindow()->startButton()->click();
+    } else {
+      core.operation.log.unreadCounter = 100;
+      core.operation.log.setReadCountText("100");
+      core.requests.module[RequestFlags::ReadLog] = true;
+    }
+    ASSERT_TRUE(spinUntil([&] {
+      return holding && form->statusPanel(StatusLine::Link)->text() ==
+                            QStringLiteral("Опрос модуля приостановлен: идёт ") + c.job;
+    }));
+    QCoreApplication::processEvents();  // all the worker told before it was held
+    EXPECT_FALSE(form->linkLamp()->isOnline());
+    EXPECT_FALSE(form->sidePanel()->stringGridDigInputs()->isEnabled());
+    ControlPage* control = form->tabSheetControl();
+    for (QWidget* command : std::initializer_list<QWidget*>{
+             control->buttonPush(), control->buttonPull(), control->buttonRst(),
+             control->cyclesGroup()->buttonStartCycles(), form->profileBar()->profileButton(1)})
+      EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString();
+    {
+      MessageBoxAnswerer refused;  // a run would begin to move the drive after the job
+      form->tabSheetTest()->buttonStart()->click();
+      ASSERT_EQ(refused.seen().size(), 1u);
+      EXPECT_EQ(refused.seen()[0].text, QStringLiteral("Испытание не начато: идёт ") + c.job);
+      EXPECT_FALSE(core.flags.testRunning);
+    }
+
+    MessageBoxAnswerer boxes;
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(core.worker()->isFinished());
+    EXPECT_LT(clock.tick() - stoppedAt, 1000u);
+    if (form->moduleScanWindow()) {
+      EXPECT_FALSE(form->moduleScanWindow()->isVisible());
+    }
+    form.reset();
+    QFile journal(path("tarvix.log"));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    const QString story = QString::fromUtf8(journal.readAll());
+    EXPECT_FALSE(story.contains("не завершился")) << story.toStdString();
+    EXPECT_TRUE(story.contains("Сеанс завершён")) << story.toStdString();
+    QFile::remove(path("tarvix.log"));
+  }
 }

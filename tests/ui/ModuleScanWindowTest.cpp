@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,7 +13,10 @@
 #include <QTableWidget>
 
 #include "link/LinkFlags.h"
+#include "link/WorkerActivity.h"
 #include "link/ui/ModuleScanWindow.h"
+#include "operation/Commands.h"
+#include "operation/ui/ControlPage.h"
 #include "params/ModuleRegisters.h"
 #include "support/SimCore.h"
 
@@ -96,6 +101,75 @@ TEST_F(ModuleScanWindowTest, StopEndsTheSearchWithWhatWasFound) {
   EXPECT_FALSE(window.running());
   EXPECT_EQ(window.table()->rowCount(), 0);
   EXPECT_EQ(window.stateLabel()->text(), "Поиск остановлен, найдено модулей: 0");
+}
+
+// Closing the window in any way ends a search in progress, as "Стоп" does: a search nobody
+// sees would hold the worker.
+TEST_F(ModuleScanWindowTest, ClosingTheWindowEndsTheSearch) {
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"✕ or Alt+F4", [this] { window.close(); }}, {"Esc", [this] {
+                                                      QKeyEvent esc(QEvent::KeyPress,
+                                                                    Qt::Key_Escape, Qt::NoModifier);
+                                                      QCoreApplication::sendEvent(&window, &esc);
+                                                    }}};
+  for (const auto& [way, closeWindow] : ways) {
+    SCOPED_TRACE(way);
+    window.show();
+    window.startButton()->click();
+    // The module answers at 19200, after the tries at 9600: the window is closed then.
+    sim.bus.module().setReadHook([&, closeWindow = closeWindow](uint16_t, uint16_t) {
+      if (window.isVisible()) closeWindow();
+    });
+    pass();
+    sim.bus.module().setReadHook({});
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.running());
+    EXPECT_EQ(window.stateLabel()->text(), "Поиск остановлен, найдено модулей: 1");
+    EXPECT_LT(window.progressBar()->value(), 80);  // of 132
+    EXPECT_FALSE(sim.core->activity.busy());
+  }
+}
+
+// A push pressed a moment before the search took the worker would go out a minute later: it is
+// dropped. Pressed during the search, the button is disabled and the press refused. Nothing
+// reaches the module, during the search or after it.
+TEST_F(ModuleScanWindowTest, APushAroundASearchNeverReachesTheBus) {
+  sim.bus.module().setAddress(100);  // where the program talks to it
+  sim.bus.module().set(modulemap::SpeedIndex, 0);
+  ASSERT_TRUE(sim.online());
+  const OperationContext& ctx = sim.core->operationContext();
+  ControlPage page(ctx);
+  std::vector<int> commands;
+  sim.bus.module().setWriteHook([&](uint16_t first, uint16_t) {
+    if (first >= command::kPush && first <= command::kReset) commands.push_back(first);
+  });
+  window.firstAddress()->setValue(1);
+  window.lastAddress()->setValue(247);
+  window.speedBox(1)->setChecked(false);  // 9600 alone: 1482 tries, about a minute
+
+  page.buttonPush()->click();
+  window.startButton()->click();
+  bool pressedDuring = false;
+  sim.bus.module().setReadHook([&](uint16_t, uint16_t) {
+    if (pressedDuring || !sim.core->activity.busy()) return;
+    pressedDuring = true;
+    QCoreApplication::processEvents();  // the window hears of the search
+    EXPECT_FALSE(page.buttonPush()->isEnabled());
+    EXPECT_FALSE(page.buttonPull()->isEnabled());
+    EXPECT_FALSE(page.buttonRst()->isEnabled());
+    EXPECT_EQ(pressCommand(ctx, RequestFlags::Push), "Команда не отправлена: идёт поиск модулей");
+  });
+  pass();
+  EXPECT_TRUE(pressedDuring);
+  EXPECT_FALSE(window.running());
+  EXPECT_TRUE(window.stateLabel()->text().startsWith("Поиск закончен"));
+  for (int i = 0; i < 3; ++i) pass();
+  EXPECT_TRUE(sim.core->flags.moduleOnline);
+  EXPECT_TRUE(commands.empty());
+  EXPECT_TRUE(page.buttonPush()->isEnabled());
+  ASSERT_EQ(sim.prompter.boxes.size(), 1u);
+  EXPECT_TRUE(sim.prompter.boxes[0].text.startsWith(
+      "Команда «Вкатить/Включить» не отправлена: за 3 с после нажатия"));
 }
 
 }  // namespace

@@ -10,26 +10,23 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/AppContext.h"
-#include "params/Identification.h"
+#include "link/RequestFlags.h"
 #include "params/ui/ParameterFileDialogs.h"
-#include "support/ScriptedLine.h"
+#include "support/SimCore.h"
 #include "ui/ModalAnswerer.h"
 
 namespace {
 
-class ParameterFileDialogsTest : public ::testing::Test {
+// The module of firmware 201 online on the simulated bus, the working directory the test's own.
+class ParameterFileDialogsTest : public ::testing::Test, public SimCore {
  protected:
-  ParameterFileDialogsTest() : core(dir.path(), prompter) {
+  ParameterFileDialogsTest() {
     previous_ = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    ParameterTables::Firmware f;
-    f.version = 201;
-    f.layout = FirmwareLayout::forVersion(201, f.layout);
-    core.params.tables.setFirmware(f);
-    Identification(core.parameterContext()).buildTables();
-    core.flags.firmwareVersion = 201;
-    QObject::connect(&core.status, &StatusLine::pollTimerChanged,
+    bus.module().installFirmware(201);
+    EXPECT_TRUE(online());
+    EXPECT_EQ(core->flags.firmwareVersion, 201);
+    QObject::connect(&core->status, &StatusLine::pollTimerChanged,
                      [this](bool on) { timerSwitches.push_back(on); });
   }
   ~ParameterFileDialogsTest() override { QDir::setCurrent(previous_); }
@@ -71,11 +68,15 @@ class ParameterFileDialogsTest : public ::testing::Test {
     EXPECT_EQ(QDir::currentPath(), dir.path());
     return seen;
   }
+  // The dialog, then the poll pass that serves what it asked for.
   bool save(const QString& file, bool overwrite = true, Answers* seen = nullptr) {
     const Answers a = answer("SaveDialog1", file, overwrite, [&] {
-      return saveParameterFileDialog(nullptr, core.parameterContext());
+      return saveParameterFileDialog(nullptr, core->parameterContext());
     });
     if (seen) *seen = a;
+    EXPECT_EQ(core->requests.module[RequestFlags::SaveParameterFile], result);
+    if (result) cycle->pollPass();
+    EXPECT_FALSE(core->requests.module[RequestFlags::SaveParameterFile]);
     return result;
   }
   QByteArray bytes(const char* name) {
@@ -83,9 +84,6 @@ class ParameterFileDialogsTest : public ::testing::Test {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
-  QTemporaryDir dir;
-  RecordingPrompter prompter;
-  AppContext core;
   std::vector<bool> timerSwitches;
   bool result = false;
 
@@ -94,7 +92,9 @@ class ParameterFileDialogsTest : public ::testing::Test {
 };
 
 TEST_F(ParameterFileDialogsTest, SaveAppendsTxtAndAsksOnlyAboutTheChosenName) {
-  core.params.tables.setCellText(ParameterTables::Inps, 0, "9");
+  // The file gets what the module holds, read afresh; a value typed and not written does not.
+  bus.module().set(68, 9);
+  core->params.tables.setCellText(ParameterTables::Inps, 0, "5");
   Answers seen;
   ASSERT_TRUE(save("set", true, &seen));
   EXPECT_EQ(seen.dialogDirectory, dir.path());
@@ -104,9 +104,10 @@ TEST_F(ParameterFileDialogsTest, SaveAppendsTxtAndAsksOnlyAboutTheChosenName) {
   EXPECT_EQ(prompter.boxes[0].text, "Данные сохранены в файл");
   EXPECT_TRUE(
       bytes("set.txt").startsWith("[version]\r\nver=201\r\n\r\n[main_inps_v200]\r\nn1=9\r\n"));
+  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 0), "5");  // the tables stay
 
   // "set.txt" exists, but the name chosen is "set": no question, the file is updated.
-  core.params.tables.setCellText(ParameterTables::Inps, 0, "10");
+  bus.module().set(68, 10);
   ASSERT_TRUE(save("set", true, &seen));
   EXPECT_TRUE(seen.questions.isEmpty());
   EXPECT_TRUE(bytes("set.txt").contains("n1=10"));
@@ -127,10 +128,23 @@ TEST_F(ParameterFileDialogsTest, SaveAppendsTxtAndAsksOnlyAboutTheChosenName) {
 
 TEST_F(ParameterFileDialogsTest, FailedSaveIsNotReportedAsSuccess) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("busy.txt"));
-  EXPECT_FALSE(save("busy"));
+  EXPECT_TRUE(save("busy"));
   ASSERT_EQ(prompter.boxes.size(), 1u);
   EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
   EXPECT_TRUE(prompter.boxes[0].text.startsWith("Не удалось сохранить файл параметров"));
+
+  // A block the module does not give whole: nothing is saved, and the box says why.
+  prompter.boxes.clear();
+  const uint16_t timers = core->params.tables.table(ParameterTables::Timers).start;
+  bus.module().setReadHook([&](uint16_t first, uint16_t) {
+    if (first == timers) bus.faults().failNext(FaultKind::Exception);
+  });
+  EXPECT_TRUE(save("unread"));
+  ASSERT_EQ(prompter.boxes.size(), 1u);
+  EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
+  EXPECT_EQ(prompter.boxes[0].text,
+            "Параметры не сохранены в файл: чтение из модуля не удалось: Ошибка модуля: код 4");
+  EXPECT_FALSE(QFile::exists(dir.filePath("unread.txt")));
 }
 
 TEST_F(ParameterFileDialogsTest, LoadFillsTheTables) {
@@ -139,16 +153,16 @@ TEST_F(ParameterFileDialogsTest, LoadFillsTheTables) {
   file.write("[version]\r\nver=201\r\n[main_inps_v200]\r\nn1=77\r\n");
   file.close();
   answer("OpenDialog1", "load.txt", true,
-         [&] { return loadParameterFileDialog(nullptr, core.parameterContext()); });
+         [&] { return loadParameterFileDialog(nullptr, core->parameterContext()); });
   EXPECT_TRUE(result);
-  EXPECT_EQ(core.params.tables.cellText(ParameterTables::Inps, 0), "77");
+  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 0), "77");
   EXPECT_TRUE(prompter.boxes.empty());
 
-  core.params.tables.setCellText(ParameterTables::Inps, 0, "1");
+  core->params.tables.setCellText(ParameterTables::Inps, 0, "1");
   answer("OpenDialog1", QString(), true,
-         [&] { return loadParameterFileDialog(nullptr, core.parameterContext()); });
+         [&] { return loadParameterFileDialog(nullptr, core->parameterContext()); });
   EXPECT_FALSE(result);
-  EXPECT_EQ(core.params.tables.cellText(ParameterTables::Inps, 0), "1");
+  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 0), "1");
 }
 
 }  // namespace
