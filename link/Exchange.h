@@ -13,8 +13,8 @@ struct ReadExchange {
   std::array<uint8_t, 1024> receiveBuffer{};  // the raw reply, slave address first
   QString error;                              // left as it was on success
   std::array<uint16_t, 512> registers{};      // values of the last good reply
-  uint8_t decodedCount = 0;
-  uint16_t errorCode = 0;  // code byte of the last reply with a function code other than 3
+  uint8_t decodedCount = 0;  // registers in it: a good reply holds exactly the count asked
+  uint16_t errorCode = 0;    // code byte of the last reply with a function code other than 3
 };
 
 // Request and result of one write exchange (function 16, or 6 for the first value alone).
