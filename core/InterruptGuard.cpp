@@ -37,7 +37,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }
 #else
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previous[3] {};
+struct sigaction previous[3]{};
 // Output to a reader that has gone (a closed pipe) must not end the run before its unit is
 // put back: the write fails instead.
 struct sigaction previousPipe {};

@@ -85,26 +85,35 @@ void print(const char* mode, const char* operation, const Figures& f) {
       f.ms - f.readBackMs, f.ms, f.readBackMs, 100.0 * f.readBackMs / (f.ms - f.readBackMs));
 }
 
-void writeMem(const QString& dir, bool fast) {
-  SettingsStore mem(QDir(dir).filePath("mem.ini"));
-  mem.writeString("connect", "port", "COM1");
-  mem.writeInteger("connect", "fast", fast ? 1 : 0);
-  mem.flush();
-}
+// The parameter session on the simulated module, on virtual time, with the line's pace and the
+// module's turnaround given.
+struct Bench {
+  Bench(bool fast, uint32_t turnaroundMs, int baud) {
+    SettingsStore mem(dir.filePath("mem.ini"));
+    mem.writeString("connect", "port", "COM1");
+    mem.writeInteger("connect", "fast", fast ? 1 : 0);
+    mem.flush();
+    auto owned = std::make_unique<TimedLine>(bus, clock);
+    line = owned.get();
+    line->setEmulatedBaud(baud);
+    line->setTurnaroundMs(turnaroundMs);
+    core = std::make_unique<ParameterSession>(dir.path(), prompter, std::move(owned), clock);
+  }
+  QTemporaryDir dir;
+  VirtualClock clock;
+  SimBus bus;
+  QuietPrompter prompter;
+  TimedLine* line = nullptr;
+  std::unique_ptr<ParameterSession> core;
+};
 
 // The main tab of an online module written: every cell and both output-logic choices changed,
 // or one timer alone.
 bool mainTabWrite(bool fast, bool everyValue, uint32_t turnaroundMs, int baud, Figures* out) {
-  QTemporaryDir dir;
-  writeMem(dir.path(), fast);
-  VirtualClock clock;
-  SimBus bus;
-  QuietPrompter prompter;
-  auto owned = std::make_unique<TimedLine>(bus, clock);
-  TimedLine& line = *owned;
-  line.setEmulatedBaud(baud);
-  line.setTurnaroundMs(turnaroundMs);
-  ParameterSession core(dir.path(), prompter, std::move(owned), clock);
+  Bench bench(fast, turnaroundMs, baud);
+  ParameterSession& core = *bench.core;
+  TimedLine& line = *bench.line;
+  VirtualClock& clock = bench.clock;
   for (int pass = 0; pass < 3 && !core.flags.moduleOnline; ++pass) core.cycle().pollPass();
   TableTransfer transfer(core.parameterContext());
   if (!core.flags.moduleOnline || !transfer.readWholeMainTables()) return false;
@@ -149,18 +158,12 @@ bool changeEveryValue(const QString& path) {
 // step as the command runs it: identification, a whole read of the main tab, the file, the
 // writes of what differs (with their read-backs).
 bool paramsLoad(bool fast, uint32_t turnaroundMs, int baud, Figures* out) {
-  QTemporaryDir dir;
-  writeMem(dir.path(), fast);
-  VirtualClock clock;
-  SimBus bus;
-  QuietPrompter prompter;
-  auto owned = std::make_unique<TimedLine>(bus, clock);
-  TimedLine& line = *owned;
-  line.setEmulatedBaud(baud);
-  line.setTurnaroundMs(turnaroundMs);
-  ParameterSession core(dir.path(), prompter, std::move(owned), clock);
+  Bench bench(fast, turnaroundMs, baud);
+  ParameterSession& core = *bench.core;
+  TimedLine& line = *bench.line;
+  VirtualClock& clock = bench.clock;
   const ParameterContext& ctx = core.parameterContext();
-  const QString file = dir.filePath("f.txt");
+  const QString file = bench.dir.filePath("f.txt");
   if (!core.openPort() || !Identification(ctx).identify() || !saveParameterFile(ctx, file) ||
       !changeEveryValue(file))
     return false;

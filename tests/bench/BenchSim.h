@@ -120,6 +120,17 @@ struct BenchSim : SimSession<BenchSession> {
     }
     return out;
   }
+  // The value of a "key;value" line of a report.
+  static QString reportField(const QStringList& report, const QString& key) {
+    for (const QString& line : report)
+      if (line.startsWith(key + ';')) return line.mid(key.size() + 1);
+    return QStringLiteral("(нет строки)");
+  }
+  // The outcome of the last report (by name), or why there is none.
+  QString lastOutcome() const {
+    const QList<QStringList> all = reports();
+    return all.isEmpty() ? QStringLiteral("(нет протокола)") : reportField(all.last(), "Итог");
+  }
   // The module's protection values and motor voltage type: what the unit must leave with.
   std::vector<uint16_t> unitValues() {
     std::vector<uint16_t> values;

@@ -11,14 +11,6 @@
 
 namespace {
 
-QString outcome(const BenchSim& sim) {
-  const QList<QStringList> reports = sim.reports();
-  if (reports.isEmpty()) return QStringLiteral("(нет протокола)");
-  for (const QString& line : reports.last())
-    if (line.startsWith("Итог;")) return line.mid(5);
-  return QStringLiteral("(нет итога)");
-}
-
 struct Case {
   const char* name;
   std::function<void(FaultPlan&)> fault;
@@ -71,7 +63,7 @@ TEST(HostileLine, TheUnitLeavesWithItsOwnValuesWhateverTheLineDoes) {
       EXPECT_FALSE(sim.core->flags.testRunning);
       EXPECT_EQ(sim.unitValues(), own);
       // A good unit on a bad line passes; what it must never do is pass with other values.
-      EXPECT_EQ(outcome(sim), "ПРОЙДЕН") << sim.rows().join('\n').toStdString();
+      EXPECT_EQ(sim.lastOutcome(), "ПРОЙДЕН") << sim.rows().join('\n').toStdString();
       EXPECT_FALSE(QFile::exists(sim.dir.filePath("reports/unfinished-run.ini")));
       int injected = 0;
       for (int k = 0; k < kFaultKindCount; ++k) injected += sim.bus.faults().injected(FaultKind(k));

@@ -8,18 +8,6 @@
 
 namespace {
 
-// The value of a "key;value" line of a report.
-QString field(const QStringList& report, const QString& key) {
-  for (const QString& line : report)
-    if (line.startsWith(key + ';')) return line.mid(key.size() + 1);
-  return QStringLiteral("(нет строки)");
-}
-
-QString lastOutcome(const BenchSim& sim) {
-  const QList<QStringList> reports = sim.reports();
-  return reports.isEmpty() ? QStringLiteral("(нет протокола)") : field(reports.last(), "Итог");
-}
-
 // The protection values alone (registers 94 to 118).
 std::vector<uint16_t> protection(BenchSim& sim) {
   std::vector<uint16_t> values = sim.unitValues();
@@ -47,7 +35,7 @@ TEST(UnitRestore, AFailedRestoreIsNotOverwrittenByTheNextLoad) {
   // The backward run's restore put the unit's own values back: it leaves as it came.
   EXPECT_EQ(sim.unitValues(), own);
   EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
-  EXPECT_EQ(lastOutcome(sim), "ПРОЙДЕН");
+  EXPECT_EQ(sim.lastOutcome(), "ПРОЙДЕН");
 }
 
 // A run that ends with the test values in the module (it stops answering while it holds them)
@@ -64,7 +52,7 @@ TEST(UnitRestore, ValuesLeftInTheModuleGoBackOnlyToTheUnitConfirmed) {
     });
     ASSERT_TRUE(sim.startAndRun());
     ASSERT_NE(protection(sim), own);
-    EXPECT_EQ(lastOutcome(sim), "НЕ ПРОЙДЕН");
+    EXPECT_EQ(sim.lastOutcome(), "НЕ ПРОЙДЕН");
     const QString pending = sim.dir.filePath("reports/unfinished-run.ini");
     ASSERT_TRUE(QFile::exists(pending));
     sim.bus.d8r4().setWriteHook({});
@@ -93,14 +81,14 @@ TEST(UnitRestore, ValuesLeftInTheModuleGoBackOnlyToTheUnitConfirmed) {
     EXPECT_TRUE(sim.boxes()[1].startsWith("Незавершённое испытание: Испытание прервано"));
     EXPECT_EQ(protection(sim), own);
     EXPECT_FALSE(QFile::exists(pending));
-    EXPECT_EQ(lastOutcome(sim), "ПРЕРВАН");
+    EXPECT_EQ(sim.lastOutcome(), "ПРЕРВАН");
     EXPECT_EQ(sim.rows(), (QStringList{"Восстановление значений незавершённого испытания|Значения "
                                        "модуля восстановлены|0",
                                        "||"}));
     // The next start is a run of its own again.
     ASSERT_TRUE(sim.startAndRun());
     EXPECT_EQ(protection(sim), own);
-    EXPECT_EQ(lastOutcome(sim), "ПРОЙДЕН");
+    EXPECT_EQ(sim.lastOutcome(), "ПРОЙДЕН");
   }
 }
 
@@ -141,16 +129,17 @@ TEST(UnitRestore, TheMotorVoltageTypeGoesBackOnEveryExit) {
     EXPECT_EQ(sim.bus.module().get(119), c.type);
     ASSERT_EQ(sim.reports().size(), 1);
     const QStringList report = sim.reports().last();
-    EXPECT_EQ(field(report, "Итог"), QString::fromUtf8(c.outcome));
+    EXPECT_EQ(BenchSim::reportField(report, "Итог"), QString::fromUtf8(c.outcome));
     const QString name = c.type == 0 ? "24V" : "220V";
-    EXPECT_EQ(field(report, "Напряжение мотора до испытания"), name);
-    EXPECT_EQ(field(report, "Напряжение мотора после испытания"), name);
+    EXPECT_EQ(BenchSim::reportField(report, "Напряжение мотора до испытания"), name);
+    EXPECT_EQ(BenchSim::reportField(report, "Напряжение мотора после испытания"), name);
   }
   // Below firmware 200 the module has no such register: the report does not speak of it.
   BenchSim old(150);
   ASSERT_TRUE(old.startAndRun());
-  EXPECT_EQ(field(old.reports().last(), "Итог"), "ПРОЙДЕН");
-  EXPECT_EQ(field(old.reports().last(), "Напряжение мотора до испытания"), "(нет строки)");
+  EXPECT_EQ(BenchSim::reportField(old.reports().last(), "Итог"), "ПРОЙДЕН");
+  EXPECT_EQ(BenchSim::reportField(old.reports().last(), "Напряжение мотора до испытания"),
+            "(нет строки)");
 }
 
 // The module refuses the test password once the final test has set 24 V: the type cannot go
@@ -170,9 +159,9 @@ TEST(UnitRestore, AMotorTypeThatCannotGoBackIsARedRowAndNamed) {
                                      "220V)\nОни сохранены в reports/unfinished-run.ini и будут "
                                      "восстановлены при следующем запуске испытания"});
   const QStringList report = sim.reports().last();
-  EXPECT_EQ(field(report, "Итог"), "НЕ ПРОЙДЕН");
-  EXPECT_EQ(field(report, "Напряжение мотора до испытания"), "220V");
-  EXPECT_EQ(field(report, "Напряжение мотора после испытания"), "24V");
+  EXPECT_EQ(BenchSim::reportField(report, "Итог"), "НЕ ПРОЙДЕН");
+  EXPECT_EQ(BenchSim::reportField(report, "Напряжение мотора до испытания"), "220V");
+  EXPECT_EQ(BenchSim::reportField(report, "Напряжение мотора после испытания"), "24V");
 }
 
 }  // namespace

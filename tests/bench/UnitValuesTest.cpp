@@ -11,17 +11,6 @@
 
 namespace {
 
-QString field(const QStringList& report, const QString& key) {
-  for (const QString& line : report)
-    if (line.startsWith(key + ';')) return line.mid(key.size() + 1);
-  return QStringLiteral("(нет строки)");
-}
-
-QString lastOutcome(const BenchSim& sim) {
-  const QList<QStringList> reports = sim.reports();
-  return reports.isEmpty() ? QStringLiteral("(нет протокола)") : field(reports.last(), "Итог");
-}
-
 QString pendingPath(const BenchSim& sim) { return sim.dir.filePath("reports/unfinished-run.ini"); }
 
 // Without its own values the run must not change the unit: no write reaches the module (only
@@ -60,7 +49,7 @@ TEST(UnitValues, ARunThatCannotReadTheUnitsOwnValuesChangesNothing) {
     EXPECT_EQ(sim.boxes(), QStringList{QStringLiteral("Ошибка: Испытание не начато: %1. Модуль не "
                                                       "изменялся")
                                            .arg(c.why)});
-    EXPECT_EQ(lastOutcome(sim), "НЕИСПРАВНОСТЬ СТЕНДА");
+    EXPECT_EQ(sim.lastOutcome(), "НЕИСПРАВНОСТЬ СТЕНДА");
     EXPECT_FALSE(QFile::exists(pendingPath(sim)));
   }
 }
@@ -96,7 +85,7 @@ TEST(UnitValues, EveryProtectionWriteIsReadBack) {
     EXPECT_FALSE(sim.core->flags.testRunning);
     EXPECT_TRUE(sim.rows().contains(QString::fromUtf8(c.row)))
         << sim.rows().join('\n').toStdString();
-    EXPECT_EQ(lastOutcome(sim), QString::fromUtf8(c.outcome));
+    EXPECT_EQ(sim.lastOutcome(), QString::fromUtf8(c.outcome));
     EXPECT_EQ(sim.unitValues() == own, c.restored);
     // Until the unit holds its own values again, the record of them stays on disk.
     EXPECT_EQ(QFile::exists(pendingPath(sim)), !c.restored);
@@ -161,10 +150,10 @@ TEST(UnitValues, ARecordThatDoesNotFitTheBenchStartsNothing) {
     EXPECT_FALSE(QFile::exists(pendingPath(sim)));
     ASSERT_EQ(sim.reports().size(), 1);
     const QStringList report = sim.reports().first();
-    EXPECT_EQ(field(report, "Итог"), "ПРЕРВАН");
-    EXPECT_EQ(field(report, "Заводской номер"), "S-1");
-    EXPECT_EQ(field(report, "Начало"), "2024-05-16 09:00:00");
-    EXPECT_EQ(field(report, "Напряжение мотора после испытания"), "220V");
+    EXPECT_EQ(BenchSim::reportField(report, "Итог"), "ПРЕРВАН");
+    EXPECT_EQ(BenchSim::reportField(report, "Заводской номер"), "S-1");
+    EXPECT_EQ(BenchSim::reportField(report, "Начало"), "2024-05-16 09:00:00");
+    EXPECT_EQ(BenchSim::reportField(report, "Напряжение мотора после испытания"), "220V");
   }
 }
 
