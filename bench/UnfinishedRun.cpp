@@ -55,8 +55,10 @@ bool UnfinishedRun::write(const QString& file, QString* why) const {
     return false;
   }
   SettingsStore s(file);
-  s.writeString(kRun, QStringLiteral("serial"), serial);
-  s.writeString(kRun, QStringLiteral("operator"), operatorName);
+  // One line each: a line end typed into a name would break the record in two.
+  const auto oneLine = [](QString text) { return text.replace('\r', ' ').replace('\n', ' '); };
+  s.writeString(kRun, QStringLiteral("serial"), oneLine(serial));
+  s.writeString(kRun, QStringLiteral("operator"), oneLine(operatorName));
   s.writeString(kRun, QStringLiteral("started"), started.toString(kStamp));
   s.writeInteger(kRun, QStringLiteral("address"), address);
   s.writeInteger(kRun, QStringLiteral("firmware"), firmwareVersion);
