@@ -119,7 +119,8 @@ void BenchUi::showSettings() {
 
 void BenchUi::showRunning() {
   const bool running = ctx_.link().flags.testRunning;
-  page_->buttonStart()->setEnabled(!running);
+  // The worker still finishing a run (or busy with another job) would refuse a start.
+  page_->buttonStart()->setEnabled(!running && !ctx_.link().activity.busy());
   page_->buttonStop()->setEnabled(running);
   page_->editSerial()->setReadOnly(running);
   page_->editOperator()->setReadOnly(running);

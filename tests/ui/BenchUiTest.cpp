@@ -303,7 +303,8 @@ TEST_F(BenchUiTest, ABadSettingRefusesStartAndAnUnsavedRecordIsSaidInRed) {
   ASSERT_TRUE(spinUntil([&] { return page->buttonStart()->isEnabled(); }));
   page->buttonStart()->click();
   ASSERT_TRUE(spinUntil([&] { return bench.boxes.seen().size() == 3; }));
-  ASSERT_TRUE(spinUntil([&] { return outcome->text() == "Испытание завершено: ПРОЙДЕН"; }));
+  ASSERT_TRUE(spinUntil([&] { return outcome->text() == "Испытание завершено: ПРОЙДЕН"; }))
+      << outcome->text().toStdString() << " / " << bench.boxes.seen()[2].text.toStdString();
   EXPECT_NE(outcome->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
