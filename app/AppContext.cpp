@@ -7,17 +7,21 @@
 
 AppContext::AppContext(const QString& directory, Prompter& prompter,
                        std::unique_ptr<SerialLine> line, Clock& clock)
-    : BenchSession(directory, prompter, std::move(line), clock),
+    : link(directory, prompter, std::move(line), clock),
+      parameters(link),
+      operation(link, parameters),
+      bench(link, operation, prompter),
       prof(QDir(directory).filePath(QStringLiteral("prof.ini"))),
-      frameRecorder(clock) {
-  client().setFrameObserver(&frameRecorder);
+      frameRecorder(clock),
+      worker(link, [this] { bench.runTest(); }) {
+  link.client().setFrameObserver(&frameRecorder);
   busMonitor.attach(frameRecorder);
   busMonitor.setAddressNames(busAddressNames());
 }
 
 QMap<uint8_t, QString> AppContext::busAddressNames() const {
-  const BenchBus bench(benchContext());
-  return {{LinkSettings(mem).moduleAddress(), QStringLiteral("модуль")},
-          {bench.r16Address(), QStringLiteral("R16")},
-          {bench.d8r4Address(), QStringLiteral("D8R4")}};
+  const BenchBus benchBus(bench.context());
+  return {{LinkSettings(link.mem).moduleAddress(), QStringLiteral("модуль")},
+          {benchBus.r16Address(), QStringLiteral("R16")},
+          {benchBus.d8r4Address(), QStringLiteral("D8R4")}};
 }

@@ -1,39 +1,27 @@
 #pragma once
 
-#include <QDir>
+#include "bench/BenchPart.h"
+#include "link/LinkSession.h"
+#include "link/Worker.h"
+#include "operation/OperationPart.h"
+#include "params/ParameterPart.h"
 
-#include "bench/BenchContext.h"
-#include "bench/BenchState.h"
-#include "operation/OperationSession.h"
-
-// A session with the production test bench on it: tp.ini, the bench's state, the bench
-// requests of the pass, and the test runner the worker runs in place of the pass. The test's
-// closing messages go to `verdicts` (the prompter unless another is given).
-class BenchSession : public OperationSession {
- public:
+// A link with every part on it (parameters, operation, the test bench) and the worker that runs
+// the production test in place of the pass, built in one call. The test's closing messages go
+// to `verdicts` (the prompter unless another is given).
+struct BenchSession final {
   template <typename Line>
   BenchSession(const QString& directory, Prompter& prompter, Line&& line, Clock& clock,
                Prompter* verdicts = nullptr)
-      : OperationSession(directory, prompter, std::forward<Line>(line), clock),
-        tp(QDir(directory).filePath(QStringLiteral("tp.ini"))),
-        benchContext_{operationContext(), bench, tp, verdicts ? *verdicts : prompter} {
-    registerSteps();
-    reportJournalFailures();
-  }
-  ~BenchSession() override { endWorker(); }
+      : link(directory, prompter, std::forward<Line>(line), clock),
+        parameters(link),
+        operation(link, parameters),
+        bench(link, operation, verdicts ? *verdicts : prompter),
+        worker(link, [this] { bench.runTest(); }) {}
 
-  SettingsStore tp;
-  BenchState bench;
-  const BenchContext& benchContext() const { return benchContext_; }
-
-  // The worker, with the production test in place of the pass while it runs.
-  void startWorker();
-
- private:
-  void registerSteps();
-  // A journal that cannot be written is told once through the prompter (a box the worker
-  // does not wait for; standard error in tarvix-cli), and the work goes on.
-  void reportJournalFailures();
-
-  BenchContext benchContext_;
+  LinkSession link;
+  ParameterPart parameters;
+  OperationPart operation;
+  BenchPart bench;
+  Worker worker;  // last: it ends before the parts it uses go
 };

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   answer.start(50);
   form.resize(1280, 820);
   form.show();
-  if (!waitFor([&] { return bool(form.core().flags.moduleOnline); }, 15000)) {
+  if (!waitFor([&] { return bool(form.core().link.flags.moduleOnline); }, 15000)) {
     std::fprintf(stderr, "the simulated module did not come online\n");
     return 1;
   }
@@ -179,8 +179,8 @@ int main(int argc, char** argv) {
     waitFor([&] { return page->buttonStart()->isEnabled(); }, 60000);
     page->editSerial()->setText(serial);
     page->buttonStart()->click();
-    waitFor([&] { return bool(form.core().flags.testRunning); }, 5000);
-    waitFor([&] { return !form.core().flags.testRunning; }, 600000);
+    waitFor([&] { return bool(form.core().link.flags.testRunning); }, 5000);
+    waitFor([&] { return !form.core().link.flags.testRunning; }, 600000);
   };
   sim.command("defect output 1 dead");
   runUnit(QStringLiteral("ТР-0147"));

@@ -81,8 +81,12 @@ void PollCycle::pollPass() {
   const uint32_t passStart = clock.tick();
   if (steps_.sample) steps_.sample();
   const int version = flags.firmwareVersion;
-  const bool statusRead = version >= 0 && version <= flags.maxFirmwareVersion &&
-                          steps_.readStatus && steps_.readStatus();
+  bool statusRead = false;
+  if (version >= 0 && version <= flags.maxFirmwareVersion) {
+    if (steps_.beforeStatus) steps_.beforeStatus();
+    statusRead = steps_.readStatus && steps_.readStatus();
+    if (statusRead && steps_.afterStatus) steps_.afterStatus();
+  }
   if (stopRequested()) return;
   showWaitingRequests(statusRead);
   if (statusRead) {

@@ -13,16 +13,18 @@
 // knows nothing of what the steps do.
 class PollCycle {
  public:
-  // Steps the subsystems plug in; a step left empty is skipped (a missing firmware step or
+  // Steps the parts install, each its own; a step left empty is skipped (a missing firmware step or
   // status read counts as failed).
   struct Steps {
-    std::function<void()> passStart;    // before the port, with the module online
-    std::function<bool()> identify;     // firmware step; true for a supported version
-    std::function<void()> sample;       // one diagram sample
-    std::function<bool()> readStatus;   // true marks the module online
-    std::function<void()> clearStatus;  // blanks what the status read showed
-    std::function<void()> benchOnline;  // bench requests served only with the module online
-    std::function<void()> benchAlways;  // bench requests of every pass with an open port
+    std::function<void()> passStart;     // before the port, with the module online
+    std::function<bool()> identify;      // firmware step; true for a supported version
+    std::function<void()> sample;        // one diagram sample
+    std::function<void()> beforeStatus;  // ahead of the status read, whatever its outcome
+    std::function<bool()> readStatus;    // true marks the module online
+    std::function<void()> afterStatus;   // after a status read that succeeded
+    std::function<void()> clearStatus;   // blanks what the status read showed
+    std::function<void()> benchOnline;   // bench requests served only with the module online
+    std::function<void()> benchAlways;   // bench requests of every pass with an open port
     std::function<void(bool portOpen)> passEnd;  // the cycle state machine, on every pass
     // A command the user pressed was withdrawn, never sent: it waited `waitedMs`, longer than
     // RequestFlags::kPressedCommandLimitMs.
@@ -30,7 +32,6 @@ class PollCycle {
   };
 
   explicit PollCycle(const LinkContext& link) : link_(link) {}
-  void setSteps(Steps steps) { steps_ = std::move(steps); }
   Steps& steps() { return steps_; }
 
   void pollPass();

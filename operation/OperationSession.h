@@ -1,27 +1,22 @@
 #pragma once
 
-#include "operation/OperationContext.h"
-#include "operation/OperationState.h"
-#include "params/ParameterSession.h"
+#include "link/LinkSession.h"
+#include "link/Worker.h"
+#include "operation/OperationPart.h"
+#include "params/ParameterPart.h"
 
-// A session with the operation layer on it: the control block and its commands, the endurance
-// cycles, the diagram, the event log and the module clock, with their steps in the pass (the
-// control block read ahead of the status read, the diagram sample, the cycles at its end) and
-// their requests.
-class OperationSession : public ParameterSession {
- public:
+// A link with the parameter model and the operation layer on it, and its worker, built in one
+// call.
+struct OperationSession final {
   template <typename Line>
   OperationSession(const QString& directory, Prompter& prompter, Line&& line, Clock& clock)
-      : ParameterSession(directory, prompter, std::forward<Line>(line), clock) {
-    registerSteps();
-  }
-  ~OperationSession() override { endWorker(); }
+      : link(directory, prompter, std::forward<Line>(line), clock),
+        parameters(link),
+        operation(link, parameters),
+        worker(link) {}
 
-  OperationState operation;
-  const OperationContext& operationContext() const { return operationContext_; }
-
- private:
-  void registerSteps();
-
-  OperationContext operationContext_{parameterContext(), operation};
+  LinkSession link;
+  ParameterPart parameters;
+  OperationPart operation;
+  Worker worker;  // last: it ends before the parts it uses go
 };

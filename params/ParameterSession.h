@@ -1,25 +1,18 @@
 #pragma once
 
-#include "link/Session.h"
-#include "params/ParameterState.h"
+#include "link/LinkSession.h"
+#include "link/Worker.h"
+#include "params/ParameterPart.h"
 
-// A session with the parameter model on it: the tables and what the status read fetches, and
-// the pass's steps and requests of this layer (identification, status read, table reads and
-// writes, the motor voltage change, the comparison with a parameter file).
-class ParameterSession : public Session {
- public:
+// A link with the parameter model on it, and its worker, built in one call.
+struct ParameterSession final {
   template <typename Line>
   ParameterSession(const QString& directory, Prompter& prompter, Line&& line, Clock& clock)
-      : Session(directory, prompter, std::forward<Line>(line), clock) {
-    registerSteps();
-  }
-  ~ParameterSession() override { endWorker(); }
+      : link(directory, prompter, std::forward<Line>(line), clock),
+        parameters(link),
+        worker(link) {}
 
-  ParameterState params;
-  const ParameterContext& parameterContext() const { return parameterContext_; }
-
- private:
-  void registerSteps();
-
-  ParameterContext parameterContext_{link(), params};
+  LinkSession link;
+  ParameterPart parameters;
+  Worker worker;  // last: it ends before the parts it uses go
 };

@@ -79,23 +79,23 @@ class Soak {
     line_->setEmulatedBaud(o.baud);
     line_->setTurnaroundMs(o.turnaroundMs);
     core_ = std::make_unique<AppContext>(dir_.path(), prompter_, std::move(line), clock_);
-    core_->client().setObserver(&accepted_);
-    core_->client().setFrameObserver(&accepted_);
+    core_->link.client().setObserver(&accepted_);
+    core_->link.client().setFrameObserver(&accepted_);
     injectFaults();
 
-    ParameterTables& tables = core_->params.tables;
+    ParameterTables& tables = core_->parameters.state.tables;
     QObject::connect(
         &tables, &ParameterTables::structureChanged, &tables, [this] { markLive(); },
         Qt::DirectConnection);
     QObject::connect(
         &tables, &ParameterTables::valuesChanged, &tables, [this](int id) { checkTable(id); },
         Qt::DirectConnection);
-    ControlState& control = core_->operation.control;
+    ControlState& control = core_->operation.state.control;
     QObject::connect(
         &control, &ControlState::changed, &control, [this] { checkControl(); },
         Qt::DirectConnection);
     QObject::connect(
-        &core_->status, &StatusLine::textChanged, &core_->status,
+        &core_->link.status, &StatusLine::textChanged, &core_->link.status,
         [this](int panel, const QString& text) {
           if (panel == StatusLine::Link && text != QStringLiteral("МОДУЛЬ НА СВЯЗИ"))
             ++result_.failuresShown[text];
@@ -113,23 +113,23 @@ class Soak {
     const ParameterState::Page pages[] = {ParameterState::Page::Firm, ParameterState::Page::Service,
                                           ParameterState::Page::LogTime,
                                           ParameterState::Page::Main};
-    PollCycle& cycle = core_->cycle();
+    PollCycle& cycle = core_->link.cycle();
     const uint32_t start = clock_.tick();
     for (int pass = 0; line_->requestCount() < options_.exchanges; ++pass) {
-      core_->params.activePage = pages[pass % 4];
+      core_->parameters.state.activePage = pages[pass % 4];
       // The table reads the window asks for, in turn.
-      core_->requests.module[pass % 2 ? RequestFlags::ServiceRead : RequestFlags::MainRead] = true;
+      core_->link.requests.module[pass % 2 ? RequestFlags::ServiceRead : RequestFlags::MainRead] = true;
       cycle.pollPass();
       ++result_.passes;
-      if (!core_->flags.moduleOnline) ++result_.offlinePasses;
+      if (!core_->link.flags.moduleOnline) ++result_.offlinePasses;
     }
     result_.virtualMs = clock_.tick() - start;
     result_.exchanges = line_->requestCount();
     result_.acceptedReplies = accepted_.accepted;
     for (int k = 0; k < kFaultKindCount; ++k)
       result_.injected[k] = bus_.faults().injected(FaultKind(k));
-    const LinkSettings::Timing t = LinkSettings(core_->mem).timing();
-    result_.quietWindowMs = int(LinkSettings(core_->mem).drainMs());
+    const LinkSettings::Timing t = LinkSettings(core_->link.mem).timing();
+    result_.quietWindowMs = int(LinkSettings(core_->link.mem).drainMs());
     result_.latestArrivalAfterGiveUpMs =
         int(options_.turnaroundMs + options_.lateMaxMs + charMs(options_.baud)) -
         int(t.sleep + t.receive);
@@ -139,12 +139,12 @@ class Soak {
   SilentModuleCost silentModule() {
     bus_.faults().clear();
     SilentModuleCost cost;
-    PollCycle& cycle = core_->cycle();
-    for (int i = 0; i < 3 && !core_->flags.moduleOnline; ++i) cycle.pollPass();
+    PollCycle& cycle = core_->link.cycle();
+    for (int i = 0; i < 3 && !core_->link.flags.moduleOnline; ++i) cycle.pollPass();
     bus_.setModulePlugged(false);
     uint32_t start = clock_.tick();
     ReadExchange x;
-    core_->client().readModuleRegisters(x, 16, 17);
+    core_->link.client().readModuleRegisters(x, 16, 17);
     cost.failedReadMs = clock_.tick() - start;
     cycle.pollPass();  // the pass that finds the module gone
     start = clock_.tick();
@@ -170,7 +170,7 @@ class Soak {
   }
 
   void markLive() {
-    const ParameterTables& tables = core_->params.tables;
+    const ParameterTables& tables = core_->parameters.state.tables;
     for (int id = 0; id < ParameterTables::Count; ++id) {
       const ParameterTables::Table t = tables.table(ParameterTables::Id(id));
       for (int i = 0; i < t.count; ++i) live_.set(uint16_t(t.start + i));
@@ -191,7 +191,7 @@ class Soak {
     uint16_t first = 0;
     int count = 0;
     if (!accepted_.take(&first, &count)) return;  // a blanking, not a read
-    const ParameterTables& tables = core_->params.tables;
+    const ParameterTables& tables = core_->parameters.state.tables;
     const ParameterTables::Table t = tables.table(ParameterTables::Id(id));
     for (int i = 0; i < count; ++i) {
       const int row = first + i - t.start;
@@ -215,7 +215,7 @@ class Soak {
     uint16_t first = 0;
     int count = 0;
     if (!accepted_.take(&first, &count) || first != kControlFirst) return;  // a failed read
-    const std::array<uint16_t, 4> block = core_->operation.control.block();
+    const std::array<uint16_t, 4> block = core_->operation.state.control.block();
     for (int i = 0; i < std::min(count, kControlCount); ++i) {
       const uint16_t reg = uint16_t(kControlFirst + i);
       ++result_.valuesChecked;

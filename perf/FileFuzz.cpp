@@ -148,8 +148,8 @@ class FileFuzzer {
       mem.flush();
     }
     core_ = std::make_unique<ParameterSession>(dir_.path(), prompter_, std::move(line), clock_);
-    for (int pass = 0; pass < 3 && !core_->flags.moduleOnline; ++pass) core_->cycle().pollPass();
-    return core_->flags.moduleOnline && TableTransfer(core_->parameterContext()).readMainTables();
+    for (int pass = 0; pass < 3 && !core_->link.flags.moduleOnline; ++pass) core_->link.cycle().pollPass();
+    return core_->link.flags.moduleOnline && TableTransfer(core_->parameters.context()).readMainTables();
   }
 
   QByteArray iniFile(bool megabyte) {
@@ -214,8 +214,8 @@ class FileFuzzer {
 
   QByteArray parameterFile(bool megabyte) {
     if (texts_.chance(10)) return texts_.randomBytes(int(texts_.next(400)));
-    const ParameterTables& tables = core_->params.tables;
-    const int version = core_->flags.firmwareVersion;
+    const ParameterTables& tables = core_->parameters.state.tables;
+    const int version = core_->link.flags.firmwareVersion;
     QByteArray out = texts_.chance(5) ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     auto line = [&](const QByteArray& text) { out += text + texts_.lineEnd(); };
     line("[version]");
@@ -258,12 +258,12 @@ class FileFuzzer {
     const QString path = dir_.filePath("params.txt");
     const QByteArray original = parameterFile(megabyte);
     if (!writeAll(path, original)) return fault("cannot write the fuzz file");
-    const ParameterContext& ctx = core_->parameterContext();
+    const ParameterContext& ctx = core_->parameters.context();
     ParameterTables& tables = ctx.tables();
     const QStringList before = cells();
     const SettingsStore file(path);
     const bool versionMatches =
-        file.readInteger("version", "ver", 0) == int(core_->flags.firmwareVersion);
+        file.readInteger("version", "ver", 0) == int(core_->link.flags.firmwareVersion);
 
     const bool loaded = loadParameterFile(ctx, path);
     if (loaded != versionMatches) return fault("loaded against its version", original);
@@ -299,8 +299,8 @@ class FileFuzzer {
   QStringList cells() const {
     QStringList out;
     for (ParameterTables::Id id : kFileTables)
-      for (int row = 0; row < core_->params.tables.rowCount(id); ++row)
-        out << core_->params.tables.cellText(id, row);
+      for (int row = 0; row < core_->parameters.state.tables.rowCount(id); ++row)
+        out << core_->parameters.state.tables.cellText(id, row);
     return out;
   }
 

@@ -80,16 +80,16 @@ int main(int argc, char** argv) {
   AppContext core(dir.path(), prompter);  // the real serial port
   std::atomic<int> passes{0};
   QObject::connect(
-      &core.status, &StatusLine::pollTimerChanged, &core.status,
+      &core.link.status, &StatusLine::pollTimerChanged, &core.link.status,
       [&](bool on) {
         if (!on) ++passes;  // every pass begins by stopping the window's poll timer
       },
       Qt::DirectConnection);
-  core.startWorker();
-  const auto online = [&] { return bool(core.flags.moduleOnline); };
+  core.worker.start();
+  const auto online = [&] { return bool(core.link.flags.moduleOnline); };
   if (!waitFor(online, std::chrono::seconds(10))) {
     std::fprintf(stderr, "the module did not come online: %s\n",
-                 qPrintable(core.status.text(StatusLine::Link)));
+                 qPrintable(core.link.status.text(StatusLine::Link)));
     return 1;
   }
   const int threadsBefore = entries("/proc/self/task");
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   std::vector<double> toOffline, toOnline;
   for (int cycle = 0; cycle < cycles; ++cycle) {
     // The drive stopped, so that the push below is sent and executed.
-    core.requests.module[RequestFlags::ResetCommand] = true;
-    waitFor([&] { return !core.requests.module[RequestFlags::ResetCommand]; },
+    core.link.requests.module[RequestFlags::ResetCommand] = true;
+    waitFor([&] { return !core.link.requests.module[RequestFlags::ResetCommand]; },
             std::chrono::milliseconds(5000));
     const auto pulled = Wall::now();
     const QString unplugged = sim.command("unplug");
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
       continue;
     }
     toOffline.push_back(ms(Wall::now() - pulled));
-    core.requests.module[RequestFlags::Push] = true;  // asked for while the adapter is out
+    core.link.requests.module[RequestFlags::Push] = true;  // asked for while the adapter is out
 
     const double cpu0 = cpuSeconds();
     const auto out0 = Wall::now();
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     }
     if (!waitFor(online, std::chrono::seconds(10))) {
       std::fprintf(stderr, "cycle %d: not back online: %s\n", cycle,
-                   qPrintable(core.status.text(StatusLine::Link)));
+                   qPrintable(core.link.status.text(StatusLine::Link)));
       continue;
     }
     ++recovered;
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     const int took = passes - passesAtPlug;
     maxPasses = std::max(maxPasses, took);
     if (took <= 2) ++withinTwoPasses;
-    if (waitFor([&] { return !core.requests.module[RequestFlags::Push]; },
+    if (waitFor([&] { return !core.link.requests.module[RequestFlags::Push]; },
                 std::chrono::seconds(10)) &&
         sim.command("get 8") == "8 = 1")
       ++writesServed;
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   waitFor(online, std::chrono::seconds(10));
   const int threadsAfter = entries("/proc/self/task");
   const int filesAfter = entries("/proc/self/fd");
-  core.stopWorker(AppContext::kWorkerJoinMs);
+  core.worker.stop(Worker::kJoinMs);
 
   std::sort(toOffline.begin(), toOffline.end());
   std::sort(toOnline.begin(), toOnline.end());

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   std::mutex mutex;
   std::vector<int> passMs;
   QObject::connect(
-      &form.core().status, &StatusLine::passDurationChanged, &form.core().status,
+      &form.core().link.status, &StatusLine::passDurationChanged, &form.core().link.status,
       [&](int ms) {
         std::lock_guard lock(mutex);
         passMs.push_back(ms);
@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
   form.show();
   QElapsedTimer wall;
   wall.start();
-  while (!form.core().flags.moduleOnline && wall.elapsed() < 10000) runFor(20);
-  if (!form.core().flags.moduleOnline) {
+  while (!form.core().link.flags.moduleOnline && wall.elapsed() < 10000) runFor(20);
+  if (!form.core().link.flags.moduleOnline) {
     std::fprintf(stderr, "the simulated module did not come online\n");
     return 1;
   }

@@ -114,10 +114,10 @@ bool mainTabWrite(bool fast, bool everyValue, uint32_t turnaroundMs, int baud, F
   ParameterSession& core = *bench.core;
   TimedLine& line = *bench.line;
   VirtualClock& clock = bench.clock;
-  for (int pass = 0; pass < 3 && !core.flags.moduleOnline; ++pass) core.cycle().pollPass();
-  TableTransfer transfer(core.parameterContext());
-  if (!core.flags.moduleOnline || !transfer.readWholeMainTables()) return false;
-  ParameterTables& tables = core.params.tables;
+  for (int pass = 0; pass < 3 && !core.link.flags.moduleOnline; ++pass) core.link.cycle().pollPass();
+  TableTransfer transfer(core.parameters.context());
+  if (!core.link.flags.moduleOnline || !transfer.readWholeMainTables()) return false;
+  ParameterTables& tables = core.parameters.state.tables;
   const auto change = [&](ParameterTables::Id id, int row) {
     tables.setCellText(id, row, QString::number((tables.bufferValue(id, row) + 1) % 1000));
   };
@@ -162,15 +162,15 @@ bool paramsLoad(bool fast, uint32_t turnaroundMs, int baud, Figures* out) {
   ParameterSession& core = *bench.core;
   TimedLine& line = *bench.line;
   VirtualClock& clock = bench.clock;
-  const ParameterContext& ctx = core.parameterContext();
+  const ParameterContext& ctx = core.parameters.context();
   const QString file = bench.dir.filePath("f.txt");
-  if (!core.openPort() || !Identification(ctx).identify() || !saveParameterFile(ctx, file) ||
+  if (!core.link.openPort() || !Identification(ctx).identify() || !saveParameterFile(ctx, file) ||
       !changeEveryValue(file))
     return false;
   line.requests.clear();
   const uint64_t start = clock.tickMicros();
   TableTransfer transfer(ctx);
-  core.flags.moduleOnline = true;
+  core.link.flags.moduleOnline = true;
   const bool ok = Identification(ctx).identify() && transfer.readWholeMainTables() &&
                   loadParameterFile(ctx, file) && transfer.writeMainTableBlocks();
   *out = figures(line.requests, start, clock.tickMicros());

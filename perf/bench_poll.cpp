@@ -64,19 +64,19 @@ bool run(bool fast, int seconds, int turnaroundMs) {
                            SteadyClock::instance());
   std::atomic<int> passes{0};
   QObject::connect(
-      &session.status, &StatusLine::pollTimerChanged, &session.status,
+      &session.link.status, &StatusLine::pollTimerChanged, &session.link.status,
       [&](bool on) {
         if (!on) ++passes;
       },
       Qt::DirectConnection);
-  session.operation.diagram.drawing = true;
-  session.startWorker();
-  if (!waitUntil([&] { return bool(session.flags.moduleOnline); }, 10000)) {
+  session.operation.state.diagram.drawing = true;
+  session.worker.start();
+  if (!waitUntil([&] { return bool(session.link.flags.moduleOnline); }, 10000)) {
     std::fprintf(stderr, "the simulated module did not come online\n");
     return false;
   }
-  session.requests.module[RequestFlags::Push] = true;
-  DiagramState& diagram = session.operation.diagram;
+  session.link.requests.module[RequestFlags::Push] = true;
+  DiagramState& diagram = session.operation.state.diagram;
   waitUntil([&] { return diagram.pointsSince(DiagramState::Main, 0).total > 2; }, 10000);
 
   const int passes0 = passes;
@@ -89,7 +89,7 @@ bool run(bool fast, int seconds, int turnaroundMs) {
   const int n = passes - passes0;
   const int points = diagram.pointsSince(DiagramState::Main, 0).total - points0;
   const double cpu = cpuSeconds() - cpu0;
-  session.stopWorker(10000);
+  session.worker.stop(10000);
   std::printf(
       "%s, 115200 baud, turnaround %d ms, motion running: %d passes in %.1f s, pass %.1f ms; %d "
       "diagram "

@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   PrintingPrompter prompter;
   auto line = std::make_unique<MemoryLine>(bus, clock);
   AppContext core(dir, prompter, std::move(line), clock);
-  for (int pass = 0; pass < 3 && !core.flags.moduleOnline; ++pass) core.cycle().pollPass();
-  if (!core.flags.moduleOnline || !TableTransfer(core.parameterContext()).readMainTables()) {
+  for (int pass = 0; pass < 3 && !core.link.flags.moduleOnline; ++pass) core.link.cycle().pollPass();
+  if (!core.link.flags.moduleOnline || !TableTransfer(core.parameters.context()).readMainTables()) {
     std::fprintf(stderr, "crash_writer: the simulated module did not come online\n");
     return 2;
   }
@@ -74,9 +74,9 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_FSIZE, &limit);
   }
 
-  SettingsStore* stores[] = {&core.mem, &core.tp, &core.prof};
+  SettingsStore* stores[] = {&core.link.mem, &core.bench.tp, &core.prof};
   const char* names[] = {"mem.ini", "tp.ini", "prof.ini"};
-  int generation = crashfiles::generationOf(core.mem) + 1;
+  int generation = crashfiles::generationOf(core.link.mem) + 1;
   int journalLine = 0;
   say("ready");
   bool allWritten = true;
@@ -91,15 +91,15 @@ int main(int argc, char** argv) {
       }
       say(QByteArray("done ") + names[i] + ' ' + g);
     }
-    crashfiles::fillTables(core.params.tables, generation);
+    crashfiles::fillTables(core.parameters.state.tables, generation);
     say("begin params.txt " + g);
-    if (writeParameterFile(core.parameterContext(), QDir(dir).filePath(crashfiles::kParameterFile),
-                           shownParameterValues(core.parameterContext())))
+    if (writeParameterFile(core.parameters.context(), QDir(dir).filePath(crashfiles::kParameterFile),
+                           shownParameterValues(core.parameters.context())))
       say("done params.txt " + g);
     else
       allWritten = false;
     for (int n = 0; n < crashfiles::kJournalLinesPerGeneration; ++n, ++journalLine) {
-      core.journal.append(crashfiles::journalText(generation, journalLine));
+      core.link.journal.append(crashfiles::journalText(generation, journalLine));
       say("logged " + g + ' ' + QByteArray::number(journalLine));
     }
     ++generation;

@@ -21,8 +21,6 @@ int runLog(const QString& count, const OperationContext& ctx, QTextStream& out, 
   // The error names come with the module's layout, as the window has them once online.
   if (!Identification(ctx.params).identify()) return linkFailure();
   EventLogState& log = ctx.state.log;
-  log.loadTexts(ctx.link().mem.readSectionLines(QStringLiteral("log_cmd")),
-                ctx.link().mem.readSectionLines(QStringLiteral("log_sw")));
   EventLog operations(ctx);
   if (!operations.showLogState()) return linkFailure();
   if (log.unreadCounter == 0) {

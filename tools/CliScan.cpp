@@ -5,7 +5,7 @@
 
 #include "core/InterruptGuard.h"
 #include "core/Numbers.h"
-#include "link/Session.h"
+#include "link/LinkSession.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ QString scanLine(const FoundModule& m) {
       .arg(m.setting.stopBitCount());
 }
 
-int runCliScan(QTextStream& out, QTextStream& err, Session& session, const ScanPlan& plan) {
+int runCliScan(QTextStream& out, QTextStream& err, LinkSession& session, const ScanPlan& plan) {
   std::atomic_bool going{true};
   InterruptGuard guard(going);
   int found = 0;
@@ -92,7 +92,7 @@ int runCliScan(QTextStream& out, QTextStream& err, Session& session, const ScanP
         << Qt::endl;
   };
   const ModuleScan::Outcome outcome =
-      ModuleScan(session.link()).run(plan, listener, [&] { return !going.load(); });
+      ModuleScan(session.context()).run(plan, listener, [&] { return !going.load(); });
   if (outcome == ModuleScan::Outcome::PortFailed) {
     err << QStringLiteral("Нет связи с портом") << Qt::endl;
     return 1;

@@ -5,7 +5,7 @@
 
 #include "link/ModuleScan.h"
 
-class Session;
+class LinkSession;
 
 // tarvix-cli scan [--addresses A-B] [--speeds 9600,19200,...]: "Поиск модулей" from a
 // terminal. One line per module found on standard output,
@@ -17,6 +17,6 @@ class Session;
 bool parseScanArguments(const QStringList& args, ScanPlan* plan, QString* why);
 // Runs it on the session's open port; the exit code: 0 found one or more, 3 none, 1 the port
 // failed. Ctrl-C ends the search early, with what was found so far.
-int runCliScan(QTextStream& out, QTextStream& err, Session& session, const ScanPlan& plan);
+int runCliScan(QTextStream& out, QTextStream& err, LinkSession& session, const ScanPlan& plan);
 // One line of standard output for a module found.
 QString scanLine(const FoundModule& m);

@@ -26,7 +26,7 @@ QString verdict(const ResultGrid::Row& row) {
 // Why the run cannot start before the port opens, or nothing.
 QString refusal(const BenchSession& s, const QString& reportFile) {
   // The module's firmware is not known yet: the runs of every version are checked.
-  const QString settings = BenchSettingsCheck(s.benchContext()).refusal();
+  const QString settings = BenchSettingsCheck(s.bench.context()).refusal();
   if (!settings.isEmpty()) return settings;
   if (reportFile.isEmpty()) return QString();
   for (const QString& path : {reportFile, TestReport::protocolPath(reportFile)})
@@ -41,11 +41,11 @@ QString refusal(const BenchSession& s, const QString& reportFile) {
 // The port open and the module identified, as the poll cycle has it when the module comes on
 // line; false when the link failed (said on `err`).
 bool bringOnline(QTextStream& err, BenchSession& s) {
-  if (!s.openPort() || !Identification(s.parameterContext()).identify()) {
-    err << s.status.text(StatusLine::Link) << Qt::endl;
+  if (!s.link.openPort() || !Identification(s.parameters.context()).identify()) {
+    err << s.link.status.text(StatusLine::Link) << Qt::endl;
     return false;
   }
-  s.flags.moduleOnline = true;
+  s.link.flags.moduleOnline = true;
   return true;
 }
 
@@ -53,12 +53,12 @@ bool bringOnline(QTextStream& err, BenchSession& s) {
 
 int restorePendingRun(QTextStream& out, QTextStream& err, BenchSession& s) {
   if (!bringOnline(err, s)) return CliTool::Failure;
-  PendingRun pending(s.benchContext());
+  PendingRun pending(s.bench.context());
   if (!pending.found()) {
     out << QStringLiteral("Незавершённого испытания нет") << Qt::endl;
     return 0;
   }
-  s.bench.writeProtocol = &TestProtocol::write;
+  s.bench.state.writeProtocol = &TestProtocol::write;
   QString message;
   const bool restored = pending.restore(&message);
   (restored ? out : err) << message << Qt::endl;
@@ -67,15 +67,15 @@ int restorePendingRun(QTextStream& out, QTextStream& err, BenchSession& s) {
 
 int runCliTest(QTextStream& out, QTextStream& err, BenchSession& s, const QString& reportFile,
                const QString& serial, const std::optional<QString>& operatorName) {
-  BenchState& state = s.bench;
-  state.settings.load(s.tp);
+  BenchState& state = s.bench.state;
+  state.settings.load(s.bench.tp);
   if (const QString refused = refusal(s, reportFile); !refused.isEmpty()) {
     err << refused << Qt::endl;
     return CliTool::Usage;
   }
   if (!bringOnline(err, s)) return CliTool::Failure;
   // A run left unfinished comes first: its unit may still hold test values.
-  if (const PendingRun pending(s.benchContext()); pending.found()) {
+  if (const PendingRun pending(s.bench.context()); pending.found()) {
     err << pending.refusal() << Qt::endl;
     return CliTool::Usage;
   }
@@ -97,22 +97,22 @@ int runCliTest(QTextStream& out, QTextStream& err, BenchSession& s, const QStrin
   };
 
   QString refused;
-  if (!TestRunner::startTest(s.benchContext(), serial,
-                             operatorName.value_or(s.tp.readString(benchkeys::kOperator)),
+  if (!TestRunner::startTest(s.bench.context(), serial,
+                             operatorName.value_or(s.bench.tp.readString(benchkeys::kOperator)),
                              &refused)) {
     if (!refused.isEmpty()) {
       err << refused << Qt::endl;
       return CliTool::Usage;
     }
-    err << s.status.text(StatusLine::Link) << Qt::endl;
+    err << s.link.status.text(StatusLine::Link) << Qt::endl;
     return CliTool::Failure;
   }
   {
     // Ctrl-C stops the run as "Стоп" does.
-    const InterruptGuard interrupt(s.flags.testRunning);
+    const InterruptGuard interrupt(s.link.flags.testRunning);
     // As the worker does: the run again while the flag stays set (R16 not answering at the
     // start).
-    while (s.flags.testRunning) TestRunner(s.benchContext()).runTestSequence();
+    while (s.link.flags.testRunning) TestRunner(s.bench.context()).runTestSequence();
   }
 
   const ResultGrid::Row last = state.grid.rows().value(state.grid.currentRow());

@@ -112,8 +112,8 @@ int CliTool::bad(const QString& why) {
 }
 
 bool CliTool::openPort() {
-  if (session_->openPort()) return true;
-  fail(session_->status.text(StatusLine::Link));
+  if (session_->link.openPort()) return true;
+  fail(session_->link.status.text(StatusLine::Link));
   return false;
 }
 
@@ -138,12 +138,12 @@ CliTool::Command CliTool::commandNamed(const QString& name) {
 }
 
 bool CliTool::takeOptions(QStringList& args, QString* why) {
-  SettingsStore& mem = session_->mem;
+  SettingsStore& mem = session_->link.mem;
   while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
     const QString option = args.takeFirst();
     if (option == QLatin1String("--trace")) {
       trace_ = std::make_unique<CliTrace>(err_, clock_);
-      session_->client().setFrameObserver(trace_.get());
+      session_->link.client().setFrameObserver(trace_.get());
       continue;
     }
     if (args.isEmpty()) {
@@ -186,7 +186,8 @@ int CliTool::run(const QStringList& argsIn) {
     const QString name = args.takeFirst();
     const Command command = commandNamed(name);
     // Nobody answers address 0: only the plain writes make sense there.
-    const bool broadcast = session_->client().moduleAddress() == ModbusRtuClient::kBroadcastAddress;
+    const bool broadcast =
+        session_->link.client().moduleAddress() == ModbusRtuClient::kBroadcastAddress;
     if (!command)
       exit = bad(QStringLiteral("unknown command: ") + name);
     else if (broadcast && command != &CliTool::write && command != &CliTool::scan &&
@@ -204,7 +205,7 @@ int CliTool::run(const QStringList& argsIn) {
 int CliTool::identify(const QString& name, const QStringList& args) {
   if (!args.isEmpty()) return bad(QStringLiteral("wrong arguments for ") + name);
   if (!openPort()) return Failure;
-  ModbusRtuClient& client = session_->client();
+  ModbusRtuClient& client = session_->link.client();
   ReadExchange x;
   if (!client.readModuleRegisters(x, modulemap::FirmwareVersion, 1)) return fail(x.error);
   const uint16_t version = x.registers[0];
@@ -228,7 +229,7 @@ int CliTool::read(const QString& name, const QStringList& args) {
   if (!openPort()) return Failure;
   ReadExchange x;
   for (int i = 0; i < repeat; ++i) {
-    if (!session_->client().readModuleRegisters(x, uint16_t(first), uint16_t(count)))
+    if (!session_->link.client().readModuleRegisters(x, uint16_t(first), uint16_t(count)))
       return fail(x.error);
     QStringList values;
     for (int r = 0; r < x.decodedCount; ++r) values << QString::number(x.registers[r]);
@@ -251,7 +252,7 @@ int CliTool::write(const QString& name, const QStringList& args) {
   if (!single)
     if (const int refused = refuseLongBlock(9 + 2 * int(n - 1), 8, int(n - 1))) return refused;
   if (!openPort()) return Failure;
-  ModbusRtuClient& client = session_->client();
+  ModbusRtuClient& client = session_->link.client();
   WriteExchange x;
   x.slaveAddress = client.moduleAddress();
   x.firstRegister = numbers[0];
@@ -269,7 +270,7 @@ int CliTool::logOrClock(const QString& name, const QStringList& args) {
   if (!parseLogClockCommand(name, args, &request, &why)) return bad(why);
   if (!request.refusal.isEmpty()) return fail(request.refusal);  // the port stays shut
   if (!openPort()) return Failure;
-  return runLogClockCommand(request, session_->operationContext(), out_, err_);
+  return runLogClockCommand(request, session_->operation.context(), out_, err_);
 }
 
 int CliTool::moduleCommand(const QString& name, const QStringList& args) {
@@ -279,9 +280,9 @@ int CliTool::moduleCommand(const QString& name, const QStringList& args) {
                                                        : command::kReset;
   if (!openPort()) return Failure;
   // The busy rule needs the control block as the module has it now.
-  if (!session_->operation.control.readControlState(session_->link()))
-    return fail(session_->status.text(StatusLine::Link));
-  return sendCommand(session_->operationContext(), reg, reg) ? int(Ok) : int(Failure);
+  if (!session_->operation.state.control.readControlState(session_->link.context()))
+    return fail(session_->link.status.text(StatusLine::Link));
+  return sendCommand(session_->operation.context(), reg, reg) ? int(Ok) : int(Failure);
 }
 
 int CliTool::productionTest(const QString&, const QStringList& args) {
@@ -307,18 +308,18 @@ int CliTool::productionTest(const QString&, const QStringList& args) {
 int CliTool::reports(const QString&, const QStringList& args) {
   QString why;
   const int exit =
-      runCliReports(out_, err_, ReportArchive::folder(session_->tp.path()), args, &why);
+      runCliReports(out_, err_, ReportArchive::folder(session_->bench.tp.path()), args, &why);
   return exit == Usage ? bad(why) : exit;
 }
 
 int CliTool::refuseLongBlock(int requestBytes, int replyBytes, int count) {
-  ModbusRtuClient& client = session_->client();
+  ModbusRtuClient& client = session_->link.client();
   // Broadcasts wait for no reply.
   if (client.moduleAddress() == ModbusRtuClient::kBroadcastAddress) return Ok;
   uint32_t lineMs = 0;
   const uint32_t shortfall = client.blockShortfallMs(requestBytes, replyBytes, &lineMs);
   if (shortfall == 0) return Ok;
-  const LineSettings line = LinkSettings(session_->mem).lineSettings();
+  const LineSettings line = LinkSettings(session_->link.mem).lineSettings();
   return fail(QStringLiteral("Блок из %1 регистров не успеет: при %2 бит/с запрос и ответ идут по "
                              "линии %3 мс, а sleep + receive = %4 мс, не хватает %5 мс. Включите "
                              "быстрый обмен (fast=1 в [connect] файла mem.ini) или увеличьте "
@@ -335,7 +336,7 @@ int CliTool::scan(const QString&, const QStringList& args) {
   QString why;
   if (!parseScanArguments(args, &plan, &why)) return bad(why);
   if (!openPort()) return Failure;
-  return runCliScan(out_, err_, *session_, plan);
+  return runCliScan(out_, err_, session_->link, plan);
 }
 
 int CliTool::parameterFile(const QString& name, const QStringList& args) {
@@ -343,35 +344,36 @@ int CliTool::parameterFile(const QString& name, const QStringList& args) {
     return bad(QStringLiteral("wrong arguments for ") + name);
   const QString& file = args.first();
   BenchSession& s = *session_;
-  const auto linkFailure = [&] { return fail(s.status.text(StatusLine::Link)); };
+  const auto linkFailure = [&] { return fail(s.link.status.text(StatusLine::Link)); };
   if (!openPort()) return Failure;
   // As the poll cycle does when the module comes online.
-  if (!Identification(s.parameterContext()).identify()) return linkFailure();
+  if (!Identification(s.parameters.context()).identify()) return linkFailure();
   // Every failed block read clears the flag, while the result only tells of the last block.
-  s.flags.moduleOnline = true;
+  s.link.flags.moduleOnline = true;
   if (name == QLatin1String("params-diff")) {
     const std::optional<ParameterDifferences> found =
-        ParameterComparison(s.parameterContext()).compareWithFile(file);
+        ParameterComparison(s.parameters.context()).compareWithFile(file);
     // A refused file has told why through the prompter; a failed read left it on the status line.
-    if (!found) return s.flags.moduleOnline ? fail(QString()) : linkFailure();
+    if (!found) return s.link.flags.moduleOnline ? fail(QString()) : linkFailure();
     for (const ParameterDifference& d : *found) out_ << ParameterComparison::line(d) << Qt::endl;
     return found->isEmpty() ? int(Ok) : int(Differs);
   }
   // The file gets only what this save read, every block whole; it says itself why not.
   if (name == QLatin1String("params-save"))
-    return saveParameterFile(s.parameterContext(), file) ? int(Ok) : fail(QString());
+    return saveParameterFile(s.parameters.context(), file) ? int(Ok) : fail(QString());
 
   // What is written is what differs from a whole, fresh read.
-  TableTransfer transfer(s.parameterContext());
-  if (!transfer.readWholeMainTables() || !s.flags.moduleOnline) return linkFailure();
-  if (!loadParameterFile(s.parameterContext(), file)) return fail(QString());
+  TableTransfer transfer(s.parameters.context());
+  if (!transfer.readWholeMainTables() || !s.link.flags.moduleOnline) return linkFailure();
+  if (!loadParameterFile(s.parameters.context(), file)) return fail(QString());
   QVector<WriteJournal::WrittenRegister> acknowledged;
-  s.writeJournal().setListener([&](uint8_t, const QVector<WriteJournal::WrittenRegister>& registers,
-                                   bool ok, const QString&) {
+  s.link.writeJournal().setListener([&](uint8_t,
+                                        const QVector<WriteJournal::WrittenRegister>& registers,
+                                        bool ok, const QString&) {
     if (ok) acknowledged += registers;  // a failure is reported by the write itself
   });
   const bool written = transfer.writeMainTableBlocks();
-  s.writeJournal().setListener({});
+  s.link.writeJournal().setListener({});
   // A register counts as written only when it read back equal.
   for (const auto& r : acknowledged)
     if (transfer.confirmedRegisters().contains(r.address))

@@ -79,20 +79,20 @@ MainWindow::MainWindow(const QString& directory, std::unique_ptr<SerialLine> lin
   connectPages();
   // Queued even on this thread: the lamp reads the online flag, which the caller may set
   // right after the text.
-  connect(&core_.status, &StatusLine::textChanged, this, &MainWindow::showStatusText,
+  connect(&core_.link.status, &StatusLine::textChanged, this, &MainWindow::showStatusText,
           Qt::QueuedConnection);
-  connect(&core_.status, &StatusLine::passDurationChanged, sidePanel_,
+  connect(&core_.link.status, &StatusLine::passDurationChanged, sidePanel_,
           &SidePanel::showPassDuration);
   connect(
-      &core_.operation.control, &ControlState::changed, this,
+      &core_.operation.state.control, &ControlState::changed, this,
       [this] {
-        controlPage_->commandText()->setText(core_.operation.control.commandText());
-        controlPage_->controlStateText()->setText(core_.operation.control.stateText());
+        controlPage_->commandText()->setText(core_.operation.state.control.commandText());
+        controlPage_->controlStateText()->setText(core_.operation.state.control.stateText());
       },
       Qt::QueuedConnection);
   // The status read fetches the block of the page the user looks at.
   connect(pages_, &QTabWidget::currentChanged, this,
-          [this](int index) { core_.params.activePage = ParameterState::Page(index); });
+          [this](int index) { core_.parameters.state.activePage = ParameterState::Page(index); });
 
   FormCreate();
 }
@@ -148,9 +148,9 @@ void MainWindow::createPages() {
   errorsPage_ = new ErrorsPage;
   servicePage_ = new ServicePage;
   logTimePage_ = new LogTimePage;
-  controlPage_ = new ControlPage(core_.operationContext());
-  diagramPage_ = new DiagramPage(core_.operationContext());
-  testPage_ = new TestPage(core_.operation.diagram);
+  controlPage_ = new ControlPage(core_.operation.context());
+  diagramPage_ = new DiagramPage(core_.operation.context());
+  testPage_ = new TestPage(core_.operation.state.diagram);
   pages_->addTab(mainPage_, QStringLiteral("Основные"));
   pages_->addTab(errorsPage_, QStringLiteral("Ошибки"));
   pages_->addTab(servicePage_, QStringLiteral("Служебные"));
@@ -173,7 +173,7 @@ void MainWindow::createStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("StatusBar1"));
   for (int i = 0; i < StatusLine::PanelCount; ++i) {
-    auto* panel = new QLabel(core_.status.text(i), bar);
+    auto* panel = new QLabel(core_.link.status.text(i), bar);
     panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     const bool last = i == StatusLine::PanelCount - 1;
@@ -189,17 +189,16 @@ void MainWindow::createStatusBar() {
 
 void MainWindow::FormCreate() {
   // The stores are open: the core read them when it was created.
-  core_.flags.moduleOnline = false;
-  core_.flags.firmwareVersion = 0;
+  core_.link.flags.moduleOnline = false;
+  core_.link.flags.firmwareVersion = 0;
 
-  setWindowTitle(core_.variant.title);
+  setWindowTitle(core_.link.variant.title);
 
   captionProfileButtons();
-  readTextLists();
   buildTables();
 
   diagramPage_->checkBoxResetDiagManually()->setChecked(
-      core_.mem.readInteger(operationkeys::kClearDiagramManually) != 0);
+      core_.link.mem.readInteger(operationkeys::kClearDiagramManually) != 0);
   pages_->setCurrentWidget(errorsPage_);
   refreshLinkIndicator();
 }
@@ -213,18 +212,18 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::FormShow() {
-  core_.status.setText(StatusLine::Version, kProgramVersion);
+  core_.link.status.setText(StatusLine::Version, kProgramVersion);
   setPollTimerActive(false);
   accessLevel_ = accessLevelSource_ ? accessLevelSource_() : 0;
   // Closed while the password was asked for (the system asked the program to end): no session.
   if (closed_) return;
-  core_.journal.append(QStringLiteral("Сеанс начат: Tarvix %1, уровень доступа %2")
+  core_.link.journal.append(QStringLiteral("Сеанс начат: Tarvix %1, уровень доступа %2")
                            .arg(QStringLiteral(TARVIX_BUILD_ID))
                            .arg(accessLevel_));
   applyAccessLevel(accessLevel_);
   restoreActiveTab();
   setPollTimerActive(true);
-  core_.startWorker();
+  core_.worker.start();
 }
 
 void MainWindow::applyAccessLevel(int level) {
@@ -267,9 +266,9 @@ bool MainWindow::FormCloseQuery() {
   for (ParameterTables::Id id :
        {ParameterTables::Inps, ParameterTables::Timers, ParameterTables::Actu,
         ParameterTables::Amps, ParameterTables::DebInpsParam, ParameterTables::AutoReset})
-    if (core_.params.tables.unwrittenRows(id) > 0) unwritten << ParameterTables::caption(id);
+    if (core_.parameters.state.tables.unwrittenRows(id) > 0) unwritten << ParameterTables::caption(id);
   if (!unwritten.isEmpty() && closeRequested_) {
-    core_.journal.append(QStringLiteral("Программа закрыта по требованию системы; не записаны в "
+    core_.link.journal.append(QStringLiteral("Программа закрыта по требованию системы; не записаны в "
                                         "модуль: ") +
                          unwritten.join(QStringLiteral(", ")));
   } else if (!unwritten.isEmpty() &&
@@ -278,27 +277,27 @@ bool MainWindow::FormCloseQuery() {
                                                "Закрыть программу без записи?")
                                     .arg(unwritten.join('\n'))))
     return false;
-  core_.requestWorkerStop();
+  core_.worker.requestStop();
   return true;
 }
 
 bool MainWindow::endTestBeforeClose() {
-  const auto runnerHolds = [this] { return core_.activity.job() == CommThread::testJob(); };
+  const auto runnerHolds = [this] { return core_.link.activity.job() == CommThread::testJob(); };
   if (testClose_ == TestClose::WindingDown) return false;  // it closes when the run is over
-  if (testClose_ == TestClose::Ended || (!core_.flags.testRunning && !runnerHolds())) return true;
+  if (testClose_ == TestClose::Ended || (!core_.link.flags.testRunning && !runnerHolds())) return true;
   if (!closeRequested_ &&
       !prompter_.confirm(QStringLiteral("Подтверждение"),
                          QStringLiteral("Идёт испытание. Прервать испытание и закрыть программу?")))
     return false;
-  TestRunner::stopTest(core_.benchContext());
+  TestRunner::stopTest(core_.bench.context());
   if (!runnerHolds()) return true;  // the runner had not begun, or has just returned
   testClose_ = TestClose::WindingDown;
-  core_.progress.show(
+  core_.link.progress.show(
       QStringLiteral("Испытание прерывается: стенд и модуль возвращаются в исходное состояние, "
                      "испытание записывается. Программа закроется после этого."));
   QTimer::singleShot(kTestWindDownMs, this, [this] {
     if (testClose_ != TestClose::WindingDown) return;
-    core_.journal.append(QStringLiteral("Испытание не завершилось за %1 с; программа закрывается")
+    core_.link.journal.append(QStringLiteral("Испытание не завершилось за %1 с; программа закрывается")
                              .arg(kTestWindDownMs / 1000));
     testClose_ = TestClose::Ended;
     close();
@@ -309,18 +308,18 @@ bool MainWindow::endTestBeforeClose() {
 void MainWindow::closeOnRequest() {
   if (closeRequested_) return;
   closeRequested_ = true;
-  core_.journal.append(QStringLiteral("Система потребовала завершить программу"));
+  core_.link.journal.append(QStringLiteral("Система потребовала завершить программу"));
   close();
 }
 
 void MainWindow::workerJobChanged() {
-  const QString job = core_.activity.job();
+  const QString job = core_.link.activity.job();
   if (testClose_ == TestClose::WindingDown && job != CommThread::testJob()) {
     testClose_ = TestClose::Ended;
     close();
     return;
   }
-  showStatusText(StatusLine::Link, core_.status.text(StatusLine::Link));
+  showStatusText(StatusLine::Link, core_.link.status.text(StatusLine::Link));
 }
 
 void MainWindow::FormClose() {
@@ -331,43 +330,43 @@ void MainWindow::FormClose() {
   if (moduleScanWindow_) moduleScanWindow_->close();
   // A question the worker is waiting on is answered with Cancel, so its pass can end.
   prompter_.shutDown();
-  if (!core_.stopWorker(AppContext::kWorkerJoinMs)) {
-    core_.journal.append(QStringLiteral("Поток обмена не завершился; настройки сохранены"));
+  if (!core_.worker.stop(Worker::kJoinMs)) {
+    core_.link.journal.append(QStringLiteral("Поток обмена не завершился; настройки сохранены"));
     flushMem();
     std::_Exit(EXIT_FAILURE);  // no exit handlers, no destructors; MinGW has no quick_exit
   }
-  core_.mem.writeInteger(operationkeys::kClearDiagramManually,
+  core_.link.mem.writeInteger(operationkeys::kClearDiagramManually,
                          diagramPage_->checkBoxResetDiagManually()->isChecked() ? 1 : 0);
   saveWindowState();
   flushMem();
-  core_.port().closePort();
-  core_.journal.append(QStringLiteral("Сеанс завершён"));
+  core_.link.port().closePort();
+  core_.link.journal.append(QStringLiteral("Сеанс завершён"));
   // Asked for by the system: the program ends with its window, a dialog still open or not.
   if (closeRequested_) QCoreApplication::quit();
 }
 
 bool MainWindow::restoreWindowState() {
-  const QByteArray geometry = QByteArray::fromBase64(core_.mem.readString(kGeometry).toLatin1());
+  const QByteArray geometry = QByteArray::fromBase64(core_.link.mem.readString(kGeometry).toLatin1());
   return !geometry.isEmpty() && restoreGeometry(geometry);
 }
 
 void MainWindow::saveWindowState() {
-  core_.mem.writeString(kGeometry, QString::fromLatin1(saveGeometry().toBase64()));
-  core_.mem.writeInteger(kTab, pages_->currentIndex());
+  core_.link.mem.writeString(kGeometry, QString::fromLatin1(saveGeometry().toBase64()));
+  core_.link.mem.writeInteger(kTab, pages_->currentIndex());
 }
 
 void MainWindow::restoreActiveTab() {
-  const int tab = core_.mem.readInteger(kTab);
+  const int tab = core_.link.mem.readInteger(kTab);
   // A tab the access level hides stays hidden: the level's own first tab is kept.
   if (tab >= 0 && tab < pages_->count() && pages_->isTabVisible(tab)) pages_->setCurrentIndex(tab);
 }
 
-void MainWindow::flushMem() { flushOrReport(core_.mem, prompter_); }
+void MainWindow::flushMem() { flushOrReport(core_.link.mem, prompter_); }
 
 // Worker-side changes reach the window queued.
 void MainWindow::connectCoreState() {
   connect(
-      &core_.progress, &ProgressLine::changed, this,
+      &core_.link.progress, &ProgressLine::changed, this,
       [this](bool visible, const QString& text) {
         if (visible)
           progressPanel_->showText(text);
@@ -375,15 +374,15 @@ void MainWindow::connectCoreState() {
           progressPanel_->hide();
       },
       Qt::QueuedConnection);
-  connect(&core_.progress, &ProgressLine::countChanged, progressPanel_, &ProgressPanel::setCount,
+  connect(&core_.link.progress, &ProgressLine::countChanged, progressPanel_, &ProgressPanel::setCount,
           Qt::QueuedConnection);
-  connect(&core_.status, &StatusLine::pollTimerChanged, this, &MainWindow::setPollTimerActive,
+  connect(&core_.link.status, &StatusLine::pollTimerChanged, this, &MainWindow::setPollTimerActive,
           Qt::QueuedConnection);
-  connect(&core_.activity, &WorkerActivity::changed, this, &MainWindow::workerJobChanged,
+  connect(&core_.link.activity, &WorkerActivity::changed, this, &MainWindow::workerJobChanged,
           Qt::QueuedConnection);
-  connect(&core_.params.tables, &ParameterTables::structureChanged, this, &MainWindow::showFirmware,
+  connect(&core_.parameters.state.tables, &ParameterTables::structureChanged, this, &MainWindow::showFirmware,
           Qt::QueuedConnection);
-  connect(&core_.params.tables, &ParameterTables::choicesChanged, this, &MainWindow::showChoices,
+  connect(&core_.parameters.state.tables, &ParameterTables::choicesChanged, this, &MainWindow::showChoices,
           Qt::QueuedConnection);
 }
 
@@ -392,92 +391,92 @@ void MainWindow::connectPages() {
   connect(mainPage_, &MainPage::shown, this, &MainWindow::TabSheetMainShow, Qt::QueuedConnection);
   connect(servicePage_, &ServicePage::shown, this, &MainWindow::TabSheetServiceShow);
   connect(mainPage_->buttonSave(), &QPushButton::clicked, this, &MainWindow::ButtonSaveClick);
-  moduleLinkSettings_ = new ModuleLinkSettings(this, core_.link(), core_.linkParams);
+  moduleLinkSettings_ = new ModuleLinkSettings(this, core_.link.context(), core_.link.linkParams);
   const auto ButtonShowConnectClick = [this] { moduleLinkSettings_->ButtonShowConnectClick(); };
   connect(mainPage_->buttonShowConnect(), &QPushButton::clicked, this, ButtonShowConnectClick);
   connect(controlPage_->buttonConnect(), &QPushButton::clicked, this, ButtonShowConnectClick);
   connect(mainPage_->buttonChange(), &QPushButton::clicked, this,
-          [this] { ButtonChangeClick(this, core_.parameterContext()); });
+          [this] { ButtonChangeClick(this, core_.parameters.context()); });
   connect(mainPage_->buttonSaveProfile(), &QPushButton::clicked, this,
-          [this] { saveParameterFileDialog(this, core_.parameterContext()); });
+          [this] { saveParameterFileDialog(this, core_.parameters.context()); });
   connect(mainPage_->buttonLoadProfile(), &QPushButton::clicked, this,
-          [this] { loadParameterFileDialog(this, core_.parameterContext()); });
-  new ParameterComparisonAction(this, core_.parameterContext(), mainPage_->buttonCompareProfile());
+          [this] { loadParameterFileDialog(this, core_.parameters.context()); });
+  new ParameterComparisonAction(this, core_.parameters.context(), mainPage_->buttonCompareProfile());
   connect(servicePage_->buttonSaveService(), &QPushButton::clicked, this,
           &MainWindow::ButtonSaveServiceClick);
   connect(mainPage_, &MainPage::choicesEdited, this, [this](bool alarmOn, bool direct) {
-    core_.params.tables.updateChoices([&](ParameterTables::Choices& c) {
+    core_.parameters.state.tables.updateChoices([&](ParameterTables::Choices& c) {
       c.alarmOn = alarmOn;
       c.direct = direct;
     });
   });
   connect(servicePage_, &ServicePage::inversionEdited, this,
           [this](const std::array<bool, ParameterTables::kInversionItems>& checked) {
-            core_.params.tables.updateChoices(
+            core_.parameters.state.tables.updateChoices(
                 [&](ParameterTables::Choices& c) { c.inversionChecked = checked; });
           });
   const auto remember = [this](QComboBox* box, const SettingKey& key, std::atomic_int& index) {
     connect(box, &QComboBox::activated, this, [this, box, &key, &index](int i) {
-      core_.mem.writeString(key, box->itemText(i));
+      core_.link.mem.writeString(key, box->itemText(i));
       flushMem();
       index = i;
     });
   };
   logTimePage_->bind(
-      core_.operationContext(),
-      [this](std::function<void()> job) { core_.cycle().post(std::move(job)); },
+      core_.operation.context(),
+      [this](std::function<void()> job) { core_.link.cycle().post(std::move(job)); },
       progressPanel_->buttonStopReadingLog());
-  benchUi_ = new BenchUi(core_.benchContext(), testPage_, controlPage_->benchToolBar(), this);
+  benchUi_ = new BenchUi(core_.bench.context(), testPage_, controlPage_->benchToolBar(), this);
   remember(diagramPage_->comboBoxParsDiag(), parameterkeys::kDiagramValue,
-           core_.params.diagramValueIndex);
+           core_.parameters.state.diagramValueIndex);
   remember(testPage_->comboBoxTestDiag(), parameterkeys::kTestDiagramValue,
-           core_.params.testDiagramValueIndex);
+           core_.parameters.state.testDiagramValueIndex);
 }
 
 // After identification: the groups the firmware has, the diagram selectors and the names of
 // the inversion items.
 void MainWindow::showFirmware() {
-  const ParameterTables::Firmware f = core_.params.tables.firmware();
+  const ParameterTables::Firmware f = core_.parameters.state.tables.firmware();
   const int version = f.built ? f.version : 0;
-  mainPage_->showFirmwareGroups(version, core_.mem);
+  mainPage_->showFirmwareGroups(version, core_.link.mem);
   servicePage_->showFirmwareGroups(firmware::hasAutoReset(version),
                                    firmware::hasInputInversion(version, f.revision),
-                                   core_.params.tables.table(ParameterTables::DigInputs).names);
-  const QStringList debugNames = core_.params.tables.table(ParameterTables::Debug).names;
+                                   core_.parameters.state.tables.table(ParameterTables::DigInputs).names);
+  const QStringList debugNames = core_.parameters.state.tables.table(ParameterTables::Debug).names;
   const auto fill = [&](QComboBox* box, int index) {
     const QSignalBlocker quiet(box);
     box->clear();
     box->addItems(debugNames);
     box->setCurrentIndex(debugNames.isEmpty() ? -1 : index);
   };
-  fill(diagramPage_->comboBoxParsDiag(), core_.params.diagramValueIndex);
-  fill(testPage_->comboBoxTestDiag(), core_.params.testDiagramValueIndex);
+  fill(diagramPage_->comboBoxParsDiag(), core_.parameters.state.diagramValueIndex);
+  fill(testPage_->comboBoxTestDiag(), core_.parameters.state.testDiagramValueIndex);
 }
 
 void MainWindow::showChoices() {
-  const ParameterTables::Choices c = core_.params.tables.choices();
+  const ParameterTables::Choices c = core_.parameters.state.tables.choices();
   mainPage_->showChoices(c.alarmOn, c.direct,
                          c.motorVoltageShown
-                             ? TableTransfer::motorVoltageName(core_.mem, c.motorVoltageType)
+                             ? TableTransfer::motorVoltageName(core_.link.mem, c.motorVoltageType)
                              : QString());
   servicePage_->showInversion(c.inversionChecked);
 }
 
 void MainWindow::TabSheetMainShow() {
   if (pages_->currentWidget() != mainPage_) return;  // the user moved on meanwhile
-  TableTransfer::askToReloadMainTab(core_.link());
+  TableTransfer::askToReloadMainTab(core_.link.context());
 }
 
-void MainWindow::TabSheetServiceShow() { core_.requests.module[RequestFlags::ServiceRead] = true; }
+void MainWindow::TabSheetServiceShow() { core_.link.requests.module[RequestFlags::ServiceRead] = true; }
 
-void MainWindow::ButtonSaveClick() { core_.requests.module[RequestFlags::MainWrite] = true; }
+void MainWindow::ButtonSaveClick() { core_.link.requests.module[RequestFlags::MainWrite] = true; }
 
 void MainWindow::ButtonSaveServiceClick() {
-  core_.requests.module[RequestFlags::ServiceWrite] = true;
+  core_.link.requests.module[RequestFlags::ServiceWrite] = true;
 }
 
 void MainWindow::refreshLinkIndicator() {
-  const bool online = core_.flags.moduleOnline && !core_.activity.busy();
+  const bool online = core_.link.flags.moduleOnline && !core_.link.activity.busy();
   linkLamp()->setOnline(online);
   // Values the module no longer answers for are drawn greyed, so they never look current; the
   // texts that keep their last reading while the link is down among them.
@@ -490,7 +489,7 @@ void MainWindow::refreshLinkIndicator() {
 }
 
 void MainWindow::showStatusText(int panel, const QString& text) {
-  const QString job = core_.activity.job();
+  const QString job = core_.link.activity.job();
   // Not "МОДУЛЬ НА СВЯЗИ" over values no pass refreshes: what the worker is busy with.
   if (panel == StatusLine::Link && !job.isEmpty())
     statusPanels_[panel]->setText(QStringLiteral("Опрос модуля приостановлен: идёт ") + job);
@@ -501,24 +500,15 @@ void MainWindow::showStatusText(int panel, const QString& text) {
 }
 
 void MainWindow::captionProfileButtons() {
-  profileBar_ = new ProfileBar(core_.parameterContext(), core_.prof, mainPage_->profilesGroup());
+  profileBar_ = new ProfileBar(core_.parameters.context(), core_.prof, mainPage_->profilesGroup());
   mainPage_->profilesGroup()->layout()->addWidget(profileBar_);
-}
-
-// The texts of the executing command and of the control state, and the event log's code
-// tables.
-void MainWindow::readTextLists() {
-  core_.operation.control.loadTexts(core_.mem.readSectionLines(QStringLiteral("cmd_stat")),
-                                    core_.mem.readSectionLines(QStringLiteral("ctrl_stat")));
-  core_.operation.log.loadTexts(core_.mem.readSectionLines(QStringLiteral("log_cmd")),
-                                core_.mem.readSectionLines(QStringLiteral("log_sw")));
 }
 
 // Binds the status grids to the core tables, then builds them empty: the layout is not known
 // until the module has been identified.
 void MainWindow::buildTables() {
-  ParameterTables& t = core_.params.tables;
-  auto online = [this] { return bool(core_.flags.moduleOnline); };
+  ParameterTables& t = core_.parameters.state.tables;
+  auto online = [this] { return bool(core_.link.flags.moduleOnline); };
   new ParameterGrid(sidePanel_->stringGridDigInputs(), t, ParameterTables::DigInputs,
                     ParameterGrid::Lamp::NonZeroLime);
   new ParameterGrid(sidePanel_->stringGridDigOutputs(), t, ParameterTables::DigOutputs,
@@ -535,32 +525,32 @@ void MainWindow::buildTables() {
   editable(servicePage_->stringGridAmps(), ParameterTables::Amps);
   editable(servicePage_->stringGridDebInpsParam(), ParameterTables::DebInpsParam);
   editable(servicePage_->stringGridAutoReset(), ParameterTables::AutoReset);
-  Identification(core_.parameterContext()).buildTables();
+  Identification(core_.parameters.context()).buildTables();
 }
 
-void MainWindow::openProgramLinkSettings() { programLinkSettings(this, core_.link()); }
+void MainWindow::openProgramLinkSettings() { programLinkSettings(this, core_.link.context()); }
 
-void MainWindow::openProgramSettings() { programSettings(this, core_.link()); }
+void MainWindow::openProgramSettings() { programSettings(this, core_.link.context()); }
 
 // Timer1: runs between passes, stands still while a dialog of the window is open, and takes
 // the poll period of the program settings each time it starts.
 void MainWindow::setPollTimerActive(bool on) {
   if (!on) return pollTimer_->stop();
-  pollTimer_->setInterval(core_.mem.readInteger(linkkeys::kPollPeriod));
+  pollTimer_->setInterval(core_.link.mem.readInteger(linkkeys::kPollPeriod));
   pollTimer_->start();
 }
 
-void MainWindow::suspendLink() { core_.flags.linkSuspended = true; }
+void MainWindow::suspendLink() { core_.link.flags.linkSuspended = true; }
 
 void MainWindow::restoreLink() {
-  core_.flags.linkSuspended = false;
+  core_.link.flags.linkSuspended = false;
   pollTimer_->start();
 }
 
 QString MainWindow::aboutText() const {
   return QStringLiteral("%1\n%2 (сборка %3)\n\nВерсии прошивки модуля: %4")
-      .arg(core_.variant.title, kProgramVersion, QStringLiteral(TARVIX_BUILD_ID),
-           FirmwareLayout::supportedVersionsText(core_.flags.maxFirmwareVersion));
+      .arg(core_.link.variant.title, kProgramVersion, QStringLiteral(TARVIX_BUILD_ID),
+           FirmwareLayout::supportedVersionsText(core_.link.flags.maxFirmwareVersion));
 }
 
 void MainWindow::showAbout() {
@@ -578,7 +568,7 @@ void MainWindow::chooseFont() {
 void MainWindow::openModuleScan() {
   if (!moduleScanWindow_)
     moduleScanWindow_ = new ModuleScanWindow(
-        core_.link(), [this](std::function<void()> job) { core_.cycle().post(std::move(job)); },
+        core_.link.context(), [this](std::function<void()> job) { core_.link.cycle().post(std::move(job)); },
         this);
   moduleScanWindow_->show();
   moduleScanWindow_->raise();

@@ -135,7 +135,6 @@ class MainWindow : public QMainWindow {
 
   // The profile buttons, captioned from prof.ini.
   void captionProfileButtons();
-  void readTextLists();
   void buildTables();
 
   WidgetPrompter prompter_;

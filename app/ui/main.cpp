@@ -32,7 +32,7 @@ int main(int argc, char* argv[]) {
     form1.setAccessLevelSource([&form3] { return form3.askAccessLevel(); });
     // SIGTERM and SIGHUP (a stopped session, a shut-down PC) end a production test as "Стоп"
     // does, so the unit is put back and the run recorded, then the window closes.
-    InterruptGuard endRequests(form1.core().flags.testRunning);
+    InterruptGuard endRequests(form1.core().link.flags.testRunning);
     QTimer endWatch;
     QObject::connect(&endWatch, &QTimer::timeout, &form1, [&form1] {
       if (InterruptGuard::interrupted()) form1.closeOnRequest();

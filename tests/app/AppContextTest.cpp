@@ -18,14 +18,14 @@ TEST_F(WorkerFixture, WorkerShowsOpenFailureAndEndsOnRequest) {
   auto line = std::make_unique<ScriptedLine>(clock);
   line->failOpen = true;
   AppContext core(dir.path(), prompter, std::move(line), clock);
-  core.startWorker();
-  ASSERT_TRUE(waitUntil([&] { return !core.status.text(StatusLine::Link).isEmpty(); }));
-  EXPECT_EQ(core.status.text(StatusLine::Link), "Ошибка открытия порта");
-  EXPECT_FALSE(core.flags.moduleOnline);
+  core.worker.start();
+  ASSERT_TRUE(waitUntil([&] { return !core.link.status.text(StatusLine::Link).isEmpty(); }));
+  EXPECT_EQ(core.link.status.text(StatusLine::Link), "Ошибка открытия порта");
+  EXPECT_FALSE(core.link.flags.moduleOnline);
 
-  EXPECT_TRUE(core.stopWorker(10000));
-  EXPECT_FALSE(core.flags.workerStopRequest);  // the worker's last act
-  EXPECT_FALSE(core.port().isOpen());
+  EXPECT_TRUE(core.worker.stop(10000));
+  EXPECT_FALSE(core.link.flags.workerStopRequest);  // the worker's last act
+  EXPECT_FALSE(core.link.port().isOpen());
 }
 
 TEST_F(WorkerFixture, WorkerOpensThePortNamedInMemIni) {
@@ -37,10 +37,10 @@ TEST_F(WorkerFixture, WorkerOpensThePortNamedInMemIni) {
   auto owned = std::make_unique<ScriptedLine>(clock);
   ScriptedLine* line = owned.get();
   AppContext core(dir.path(), prompter, std::move(owned), clock);
-  EXPECT_EQ(core.flags.maxFirmwareVersion, 205);
-  core.startWorker();
-  ASSERT_TRUE(waitUntil([&] { return core.port().isOpen(); }));
-  EXPECT_TRUE(core.stopWorker(10000));
+  EXPECT_EQ(core.link.flags.maxFirmwareVersion, 205);
+  core.worker.start();
+  ASSERT_TRUE(waitUntil([&] { return core.link.port().isOpen(); }));
+  EXPECT_TRUE(core.worker.stop(10000));
   EXPECT_EQ(line->openCount, 1);
 }
 

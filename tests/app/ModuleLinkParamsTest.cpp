@@ -25,15 +25,15 @@ struct LinkParamsCore : SimCore {
     bus.module().set(3, 1);  // two stop bits
     bus.module().setReadHook(
         [this](uint16_t first, uint16_t count) { log.blocks.emplace_back(first, count); });
-    QObject::connect(&core->progress, &ProgressLine::changed,
+    QObject::connect(&core->link.progress, &ProgressLine::changed,
                      [this](bool visible, const QString& text) {
                        if (visible) panelTexts << text;
                      });
   }
   void serve(RequestFlags::Module request) {
-    core->requests.module[request] = true;
+    core->link.requests.module[request] = true;
     cycle->pollPass();
-    EXPECT_FALSE(core->requests.module[request]);
+    EXPECT_FALSE(core->link.requests.module[request]);
   }
   // mem.ini as the file on disk has it.
   SettingsStore fileOnDisk() const { return SettingsStore(dir.filePath("mem.ini")); }
@@ -54,13 +54,13 @@ TEST(ModuleLinkParamsTest, StopBitsOnlyFromFirmware202) {
     sim.serve(RequestFlags::LinkParamsRead);
     ASSERT_EQ(sim.log.reads(0), 1);
     EXPECT_EQ(sim.log.blocks.back(), std::make_pair(uint16_t(0), uint16_t(c.count)));
-    const auto read = sim.core->linkParams.registersRead();
+    const auto read = sim.core->link.linkParams.registersRead();
     EXPECT_EQ(read[0], 100);
     EXPECT_EQ(read[1], 2);
     EXPECT_EQ(read[2], 1);
     EXPECT_EQ(read[3], c.count == 4 ? 1 : 0);
 
-    sim.core->linkParams.setEntry({QStringLiteral("100"), 4, 2, 0});
+    sim.core->link.linkParams.setEntry({QStringLiteral("100"), 4, 2, 0});
     sim.serve(RequestFlags::LinkParamsWrite);
     EXPECT_EQ(sim.bus.module().get(1), 4);
     EXPECT_EQ(sim.bus.module().get(2), 2);
@@ -70,19 +70,19 @@ TEST(ModuleLinkParamsTest, StopBitsOnlyFromFirmware202) {
     EXPECT_EQ(mem.readString("connect", "parity", "-"), "2");
     EXPECT_EQ(mem.readString("connect", "stopbits", "-"), c.count == 4 ? "0" : "-");
     EXPECT_EQ(sim.panelTexts, QStringList({"Запись параметров связи в модуль...", "УСПЕШНО!!!"}));
-    EXPECT_FALSE(sim.core->progress.visible());
+    EXPECT_FALSE(sim.core->link.progress.visible());
   }
 }
 
 TEST(ModuleLinkParamsTest, NewAddressIsUsedFromTheNextExchange) {
   LinkParamsCore sim(205);
   ASSERT_TRUE(sim.online());
-  sim.core->linkParams.setEntry({QStringLiteral(" 7 "), 0, 0, 1});
+  sim.core->link.linkParams.setEntry({QStringLiteral(" 7 "), 0, 0, 1});
   const uint32_t before = sim.clock.tick();
   sim.serve(RequestFlags::LinkParamsWrite);
   EXPECT_GE(sim.clock.tick() - before, 1000u);  // "УСПЕШНО!!!" stays for a second
   EXPECT_EQ(sim.fileOnDisk().readString("connect", "adr", "-"), "7");
-  EXPECT_EQ(sim.core->client().moduleAddress(), 7);
+  EXPECT_EQ(sim.core->link.client().moduleAddress(), 7);
   EXPECT_TRUE(sim.online());
   EXPECT_EQ(sim.linkText(), "МОДУЛЬ НА СВЯЗИ");
 }
@@ -94,17 +94,17 @@ TEST(ModuleLinkParamsTest, FailedWriteKeepsMemIni) {
   // values, so it keeps using and storing the old ones.
   sim.cycle->setOperation(RequestFlags::LinkParamsWrite, [&] {
     sim.bus.faults().failAlways(FaultKind::Drop);
-    return writeModuleLinkParams(sim.core->link(), sim.core->linkParams);
+    return writeModuleLinkParams(sim.core->link.context(), sim.core->link.linkParams);
   });
-  sim.core->linkParams.setEntry({QStringLiteral("7"), 4, 2, 0});
+  sim.core->link.linkParams.setEntry({QStringLiteral("7"), 4, 2, 0});
   sim.serve(RequestFlags::LinkParamsWrite);
   EXPECT_EQ(sim.panelTexts, QStringList({"Запись параметров связи в модуль...", "Ошибка!!!"}));
-  EXPECT_FALSE(sim.core->progress.visible());
+  EXPECT_FALSE(sim.core->link.progress.visible());
   const SettingsStore mem = sim.fileOnDisk();
   EXPECT_EQ(mem.readString("connect", "adr", "-"), "-");
   EXPECT_EQ(mem.readString("connect", "speed", "-"), "-");
-  EXPECT_EQ(sim.core->mem.readString("connect", "adr", "-"), "-");
-  EXPECT_EQ(sim.core->client().moduleAddress(), 100);
+  EXPECT_EQ(sim.core->link.mem.readString("connect", "adr", "-"), "-");
+  EXPECT_EQ(sim.core->link.client().moduleAddress(), 100);
 }
 
 TEST(ModuleLinkParamsTest, AddressThatCannotBeSentIsNotSent) {
@@ -114,7 +114,7 @@ TEST(ModuleLinkParamsTest, AddressThatCannotBeSentIsNotSent) {
     ASSERT_TRUE(sim.online());
     int writes = 0;
     sim.bus.module().setWriteHook([&](uint16_t, uint16_t) { ++writes; });
-    sim.core->linkParams.setEntry({QString::fromLatin1(address), 4, 2, 0});
+    sim.core->link.linkParams.setEntry({QString::fromLatin1(address), 4, 2, 0});
     sim.serve(RequestFlags::LinkParamsWrite);
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(sim.panelTexts.value(1), "Ошибка!!!");
@@ -131,21 +131,21 @@ TEST(ModuleLinkParamsTest, FailedReadShowsTheErrorAndKeepsTheLastGoodValues) {
   sim.bus.module().set(1, 3);
   sim.cycle->setOperation(RequestFlags::LinkParamsRead, [&] {
     sim.bus.faults().failAlways(FaultKind::Drop);
-    return readModuleLinkParams(sim.core->link(), sim.core->linkParams);
+    return readModuleLinkParams(sim.core->link.context(), sim.core->link.linkParams);
   });
   sim.serve(RequestFlags::LinkParamsRead);
   EXPECT_EQ(sim.linkText(), "Ошибка получения результата из модуля");
-  EXPECT_FALSE(sim.core->flags.moduleOnline);
-  EXPECT_EQ(sim.core->linkParams.registersRead()[1], 2);
+  EXPECT_FALSE(sim.core->link.flags.moduleOnline);
+  EXPECT_EQ(sim.core->link.linkParams.registersRead()[1], 2);
 }
 
 TEST(ModuleLinkParamsTest, DriveTypeChangeRebuildsTheInputNamesAtTheNextPass) {
   LinkParamsCore sim(205);
-  sim.core->mem.writeString("di_names3", "n1", "Выкатной элемент в рабочем");
-  sim.core->mem.writeString("di_names3_zn", "n1", "Нож включен");
+  sim.core->link.mem.writeString("di_names3", "n1", "Выкатной элемент в рабочем");
+  sim.core->link.mem.writeString("di_names3_zn", "n1", "Нож включен");
   ASSERT_TRUE(sim.online());
   const auto firstName = [&] {
-    return sim.core->params.tables.table(ParameterTables::DigInputs).names[0];
+    return sim.core->parameters.state.tables.table(ParameterTables::DigInputs).names[0];
   };
   EXPECT_EQ(firstName(), "Выкатной элемент в рабочем");
 
@@ -154,12 +154,12 @@ TEST(ModuleLinkParamsTest, DriveTypeChangeRebuildsTheInputNamesAtTheNextPass) {
   ASSERT_TRUE(sim.online());
   EXPECT_EQ(sim.log.reads(768), 0);
 
-  sim.core->mem.writeInteger("measure", "type", 1);
-  sim.core->requests.identify = true;
+  sim.core->link.mem.writeInteger("measure", "type", 1);
+  sim.core->link.requests.identify = true;
   ASSERT_TRUE(sim.online());
   EXPECT_EQ(sim.log.reads(768), 1);
   EXPECT_EQ(firstName(), "Нож включен");
-  EXPECT_FALSE(sim.core->requests.identify);
+  EXPECT_FALSE(sim.core->link.requests.identify);
 }
 
 }  // namespace

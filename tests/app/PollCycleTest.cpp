@@ -17,26 +17,26 @@ TEST_F(PollCycleTest, LinkStates) {
   line->setAbsent(true);
   cycle->pollPass();
   EXPECT_EQ(linkText(), "Ошибка открытия порта");
-  EXPECT_FALSE(core->port().isOpen());
+  EXPECT_FALSE(core->link.port().isOpen());
 
   line->setAbsent(false);
   bus.module().set(16, 2);
   cycle->pollPass();
   EXPECT_EQ(linkText(), "МОДУЛЬ НА СВЯЗИ");
-  EXPECT_TRUE(core->flags.moduleOnline);
-  EXPECT_TRUE(core->flags.valuesShown);
-  EXPECT_EQ(core->flags.firmwareVersion, 205);
-  EXPECT_EQ(core->status.text(StatusLine::Firmware), "Версия прошивки  205");
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::DigInputs, 0), "2");
+  EXPECT_TRUE(core->link.flags.moduleOnline);
+  EXPECT_TRUE(core->link.flags.valuesShown);
+  EXPECT_EQ(core->link.flags.firmwareVersion, 205);
+  EXPECT_EQ(core->link.status.text(StatusLine::Firmware), "Версия прошивки  205");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::DigInputs, 0), "2");
 
   bus.setModulePlugged(false);  // silent module: blanked once, the port stays open
   cycle->pollPass();
   EXPECT_EQ(linkText(), "Ошибка получения результата из модуля");
-  EXPECT_FALSE(core->flags.moduleOnline);
-  EXPECT_FALSE(core->flags.valuesShown);
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::DigInputs, 0), "---");
-  EXPECT_EQ(core->params.tables.bufferValue(ParameterTables::DigInputs, 0), 0);
-  EXPECT_TRUE(core->port().isOpen());
+  EXPECT_FALSE(core->link.flags.moduleOnline);
+  EXPECT_FALSE(core->link.flags.valuesShown);
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::DigInputs, 0), "---");
+  EXPECT_EQ(core->parameters.state.tables.bufferValue(ParameterTables::DigInputs, 0), 0);
+  EXPECT_TRUE(core->link.port().isOpen());
 
   bus.setModulePlugged(true);
   cycle->pollPass();
@@ -44,7 +44,7 @@ TEST_F(PollCycleTest, LinkStates) {
 
   line->setUnplugged(true);  // the adapter vanished: the alive check closes the port
   cycle->pollPass();
-  EXPECT_FALSE(core->port().isOpen());
+  EXPECT_FALSE(core->link.port().isOpen());
   line->setUnplugged(false);
   cycle->pollPass();
   EXPECT_EQ(linkText(), "МОДУЛЬ НА СВЯЗИ");
@@ -55,13 +55,13 @@ TEST_F(PollCycleTest, LinkStates) {
 TEST_F(PollCycleTest, PortThatFailsToOpenBlanksTheShownValuesOnce) {
   bus.module().set(16, 2);
   ASSERT_TRUE(online());
-  core->requests.module[RequestFlags::MainRead] = true;
+  core->link.requests.module[RequestFlags::MainRead] = true;
   ASSERT_TRUE(online());
-  ParameterTables& tables = core->params.tables;
+  ParameterTables& tables = core->parameters.state.tables;
   ASSERT_NE(tables.cellText(ParameterTables::Timers, 0), "---");
-  core->flags.portReopenRequest = true;
+  core->link.flags.portReopenRequest = true;
   cycle->pollPass();
-  ASSERT_FALSE(core->port().isOpen());
+  ASSERT_FALSE(core->link.port().isOpen());
   ASSERT_EQ(tables.cellText(ParameterTables::DigInputs, 0), "2");
 
   int blanked = 0;
@@ -69,8 +69,8 @@ TEST_F(PollCycleTest, PortThatFailsToOpenBlanksTheShownValuesOnce) {
   line->setAbsent(true);
   cycle->pollPass();
   EXPECT_EQ(linkText(), "Ошибка открытия порта");
-  EXPECT_FALSE(core->flags.moduleOnline);
-  EXPECT_FALSE(core->flags.valuesShown);
+  EXPECT_FALSE(core->link.flags.moduleOnline);
+  EXPECT_FALSE(core->link.flags.valuesShown);
   EXPECT_EQ(tables.cellText(ParameterTables::DigInputs, 0), "---");
   EXPECT_EQ(tables.bufferValue(ParameterTables::DigInputs, 0), 0);
   EXPECT_EQ(tables.cellText(ParameterTables::Timers, 0), "---");
@@ -81,19 +81,19 @@ TEST_F(PollCycleTest, PortThatFailsToOpenBlanksTheShownValuesOnce) {
 }
 
 TEST_F(PollCycleTest, SuspendedDuringAPassAndRestored) {
-  core->requests.module[RequestFlags::MainRead] = true;
+  core->link.requests.module[RequestFlags::MainRead] = true;
   cycle->setOperation(RequestFlags::MainRead, [&] {
-    core->flags.linkSuspended = true;  // the user breaks the link while the pass runs
+    core->link.flags.linkSuspended = true;  // the user breaks the link while the pass runs
     return true;
   });
   cycle->pollPass();
   EXPECT_EQ(linkText(), "Связь прервана пользователем");
-  EXPECT_FALSE(core->port().isOpen());
+  EXPECT_FALSE(core->link.port().isOpen());
   const int requests = line->requestCount();
   cycle->pollPass();
   EXPECT_EQ(line->requestCount(), requests);  // nothing happens while suspended
 
-  core->flags.linkSuspended = false;
+  core->link.flags.linkSuspended = false;
   cycle->pollPass();
   EXPECT_EQ(linkText(), "МОДУЛЬ НА СВЯЗИ");
   EXPECT_EQ(line->openCount(), 2);
@@ -104,24 +104,24 @@ TEST_F(PollCycleTest, RequestsWaitForTheModuleAndResetIsRetriedUntilItWorks) {
   int pushes = 0, resets = 0;
   cycle->setOperation(RequestFlags::Push, [&] { return ++pushes, true; });
   cycle->setOperation(RequestFlags::ResetCommand, [&] { return ++resets >= 2; });
-  core->requests.module[RequestFlags::Push] = true;
-  core->requests.module[RequestFlags::ResetCommand] = true;
+  core->link.requests.module[RequestFlags::Push] = true;
+  core->link.requests.module[RequestFlags::ResetCommand] = true;
   cycle->pollPass();
   EXPECT_EQ(pushes, 0);
-  EXPECT_TRUE(core->requests.module[RequestFlags::Push]);
+  EXPECT_TRUE(core->link.requests.module[RequestFlags::Push]);
   // The user is told the request waits, rather than seeing nothing happen.
-  EXPECT_TRUE(core->progress.visible());
-  EXPECT_TRUE(core->progress.text().startsWith("Ожидание связи с модулем"));
+  EXPECT_TRUE(core->link.progress.visible());
+  EXPECT_TRUE(core->link.progress.text().startsWith("Ожидание связи с модулем"));
 
   bus.setModulePlugged(true);
   cycle->pollPass();
-  EXPECT_FALSE(core->progress.visible());
+  EXPECT_FALSE(core->link.progress.visible());
   EXPECT_EQ(pushes, 1);
-  EXPECT_FALSE(core->requests.module[RequestFlags::Push]);
-  EXPECT_TRUE(core->requests.module[RequestFlags::ResetCommand]);
+  EXPECT_FALSE(core->link.requests.module[RequestFlags::Push]);
+  EXPECT_TRUE(core->link.requests.module[RequestFlags::ResetCommand]);
   cycle->pollPass();
   EXPECT_EQ(resets, 2);
-  EXPECT_FALSE(core->requests.module[RequestFlags::ResetCommand]);
+  EXPECT_FALSE(core->link.requests.module[RequestFlags::ResetCommand]);
 }
 
 TEST_F(PollCycleTest, UnsupportedVersionIsNeverPolled) {
@@ -129,47 +129,47 @@ TEST_F(PollCycleTest, UnsupportedVersionIsNeverPolled) {
   for (int pass = 0; pass < 2; ++pass) {
     cycle->pollPass();
     EXPECT_EQ(linkText(), "НЕИЗВЕСТНАЯ ВЕРСИЯ ПРОШИВКИ МОДУЛЯ");
-    EXPECT_FALSE(core->flags.moduleOnline);
+    EXPECT_FALSE(core->link.flags.moduleOnline);
   }
 }
 
 TEST_F(PollCycleTest, StatusReadsOnlyTheVisiblePage) {
   bus.module().set(48, 1);
   bus.module().set(256, 77);
-  core->params.activePage = ParameterState::Page::Main;
+  core->parameters.state.activePage = ParameterState::Page::Main;
   cycle->pollPass();
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Errors, 0), "");
-  core->params.activePage = ParameterState::Page::Firm;
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Errors, 0), "");
+  core->parameters.state.activePage = ParameterState::Page::Firm;
   cycle->pollPass();
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Errors, 0), "1");
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Debug, 0), "");
-  core->params.activePage = ParameterState::Page::Service;
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Errors, 0), "1");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Debug, 0), "");
+  core->parameters.state.activePage = ParameterState::Page::Service;
   cycle->pollPass();
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Debug, 0), "77");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Debug, 0), "77");
 
   bus.module().set(128, 3);
   bus.module().set(129, 2);
   cycle->pollPass();
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::DigOutputs, 0), "1");
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::DigOutputs, 1),
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::DigOutputs, 0), "1");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::DigOutputs, 1),
             "0");  // only bit 0 counts
   // A motion drawn on the diagram: the outputs are not read while it records.
-  core->operation.diagram.drawing = true;
+  core->operation.state.diagram.drawing = true;
   bus.module().set(11, 1);
   cycle->pollPass();
   bus.module().set(128, 0);
   cycle->pollPass();
-  EXPECT_TRUE(core->params.outputsPaused);
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::DigOutputs, 0), "1");
+  EXPECT_TRUE(core->parameters.state.outputsPaused);
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::DigOutputs, 0), "1");
 }
 
 TEST_F(PollCycleTest, BenchWordsAreWrittenWhileTheModuleIsOffline) {
   bus.setModulePlugged(false);
-  core->requests.r16OutputWord = 0x00A5;
-  core->requests.r16Output = true;
+  core->link.requests.r16OutputWord = 0x00A5;
+  core->link.requests.r16Output = true;
   cycle->pollPass();
   EXPECT_EQ(bus.r16().outputs(), 0x00A5);
-  EXPECT_FALSE(core->requests.r16Output);
+  EXPECT_FALSE(core->link.requests.r16Output);
 }
 
 }  // namespace
@@ -177,23 +177,23 @@ TEST_F(PollCycleTest, BenchWordsAreWrittenWhileTheModuleIsOffline) {
 namespace {
 
 TEST_F(PollCycleTest, ControlStateTexts) {
-  core->operation.control.loadTexts({"0=нет", "1=вкат", "2=выкат", "3=сброс"},
+  core->operation.state.control.loadTexts({"0=нет", "1=вкат", "2=выкат", "3=сброс"},
                                     {"0=Готов", "1=Движение"});
   bus.module().set(9, 1);
   bus.module().set(11, 1);
   cycle->pollPass();
-  EXPECT_EQ(core->operation.control.commandText(), "2=выкат");
-  EXPECT_EQ(core->operation.control.stateText(), "1=Движение");
-  EXPECT_EQ(core->status.text(StatusLine::Control), "1=Движение");
+  EXPECT_EQ(core->operation.state.control.commandText(), "2=выкат");
+  EXPECT_EQ(core->operation.state.control.stateText(), "1=Движение");
+  EXPECT_EQ(core->link.status.text(StatusLine::Control), "1=Движение");
 
   bus.module().set(11, 7);  // no such line
   cycle->pollPass();
-  EXPECT_EQ(core->status.text(StatusLine::Control), "???????");
+  EXPECT_EQ(core->link.status.text(StatusLine::Control), "???????");
 
   bus.setModulePlugged(false);
   cycle->pollPass();
-  EXPECT_EQ(core->operation.control.stateText(), "---");
-  EXPECT_EQ(core->status.text(StatusLine::Control), "---");
+  EXPECT_EQ(core->operation.state.control.stateText(), "---");
+  EXPECT_EQ(core->link.status.text(StatusLine::Control), "---");
 }
 
 }  // namespace
@@ -214,8 +214,8 @@ TEST_F(PollCycleTest, WrongAnswersTakeTheModuleOffline) {
     bus.faults().failAlways(c.kind);
     cycle->pollPass();
     EXPECT_EQ(linkText(), c.text);
-    EXPECT_FALSE(core->flags.moduleOnline);
-    EXPECT_EQ(core->params.tables.cellText(ParameterTables::DigInputs, 0), "---");
+    EXPECT_FALSE(core->link.flags.moduleOnline);
+    EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::DigInputs, 0), "---");
     bus.faults().clear();
     EXPECT_TRUE(online());
     EXPECT_EQ(linkText(), "МОДУЛЬ НА СВЯЗИ");
@@ -256,24 +256,24 @@ TEST_F(PollCycleTest, LateRepliesNeverLandInAnotherBlock) {
     bus.faults().setLateMs(lateMs);
     bus.faults().failRandomly(FaultKind::Late, 0.3);
     for (int pass = 0; pass < 200; ++pass) {
-      core->params.activePage = pages[pass % 4];
+      core->parameters.state.activePage = pages[pass % 4];
       if (!online()) ++failures;
       for (const Shown& s : shown) {
-        for (int row = 0; row < core->params.tables.rowCount(s.id); ++row) {
-          const uint16_t held = core->params.tables.bufferValue(s.id, row);
+        for (int row = 0; row < core->parameters.state.tables.rowCount(s.id); ++row) {
+          const uint16_t held = core->parameters.state.tables.bufferValue(s.id, row);
           ASSERT_TRUE(held == 0 || held == m.get(uint16_t(s.first + row)))
               << ParameterTables::objectName(s.id) << " row " << row << " holds " << held;
         }
       }
-      const auto block = core->operation.control.block();
+      const auto block = core->operation.state.control.block();
       ASSERT_TRUE(block == (std::array<uint16_t, 4>{}) ||
                   block == (std::array<uint16_t, 4>{0, 0, 0, 3}));
-      const uint32_t clock = core->params.moduleClockSeconds;
+      const uint32_t clock = core->parameters.state.moduleClockSeconds;
       ASSERT_TRUE(clock == 0 || clock == 0x12345678u) << clock;
-      const QString firmware = core->status.text(StatusLine::Firmware);
+      const QString firmware = core->link.status.text(StatusLine::Firmware);
       ASSERT_TRUE(firmware == "Версия прошивки  205.7" || firmware == "Версия прошивки ------")
           << firmware.toStdString();
-      ASSERT_EQ(core->status.text(StatusLine::Logic), "Логика 1");
+      ASSERT_EQ(core->link.status.text(StatusLine::Logic), "Логика 1");
     }
   }
   EXPECT_GT(bus.faults().injected(FaultKind::Late), 500);
@@ -289,27 +289,27 @@ TEST_F(PollCycleTest, RebuildKeepsValuesAndServesTheIdentifyRequestOnce) {
   });
   bus.module().set(78, 55);
   ASSERT_TRUE(online());
-  TableTransfer(core->parameterContext()).readMainTables();
-  TableTransfer(core->parameterContext()).readServiceTables();
-  ASSERT_EQ(core->params.tables.cellText(ParameterTables::DebInpsParam, 1), "55");
-  core->params.tables.setCellText(ParameterTables::Inps, 0, "42");  // typed, not yet written
+  TableTransfer(core->parameters.context()).readMainTables();
+  TableTransfer(core->parameters.context()).readServiceTables();
+  ASSERT_EQ(core->parameters.state.tables.cellText(ParameterTables::DebInpsParam, 1), "55");
+  core->parameters.state.tables.setCellText(ParameterTables::Inps, 0, "42");  // typed, not yet written
   identifications = 0;
-  core->requests.identify = true;
+  core->link.requests.identify = true;
   ASSERT_TRUE(online());
   EXPECT_EQ(identifications, 1);
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 0), "42");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "42");
 
   bus.setModulePlugged(false);
   cycle->pollPass();
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 0), "---");
-  core->requests.identify = true;  // the drive type changed while the module was away
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "---");
+  core->link.requests.identify = true;  // the drive type changed while the module was away
   bus.setModulePlugged(true);
   identifications = 0;
   ASSERT_TRUE(online());
   EXPECT_EQ(identifications, 1);
-  EXPECT_FALSE(core->requests.identify);
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 0), "---");
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::DebInpsParam, 1), "55");
+  EXPECT_FALSE(core->link.requests.identify);
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "---");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::DebInpsParam, 1), "55");
 }
 
 }  // namespace
@@ -323,7 +323,7 @@ TEST_F(PollCycleTest, RefusedLineSettingsAreToldOncePerOpen) {
   ASSERT_TRUE(online());
   ASSERT_EQ(prompter.boxes.size(), 1u);
   EXPECT_EQ(prompter.boxes[0].caption, "GetLastError");
-  core->flags.portReopenRequest = true;
+  core->link.flags.portReopenRequest = true;
   cycle->pollPass();
   cycle->pollPass();
   EXPECT_EQ(prompter.boxes.size(), 2u);
@@ -333,7 +333,7 @@ TEST_F(PollCycleTest, RefusedLineSettingsAreToldOncePerOpen) {
 // read or a log fetch that broke off, a clock the module never got all say so.
 TEST_F(PollCycleTest, ServedRequestsReportTheirRealOutcome) {
   using R = RequestFlags;
-  ParameterTables& t = core->params.tables;
+  ParameterTables& t = core->parameters.state.tables;
   // Every reply from the first touch of `reg` on is lost.
   const auto dropFrom = [this](uint16_t reg) {
     const auto drop = [this, reg](uint16_t first, uint16_t) {
@@ -359,29 +359,29 @@ TEST_F(PollCycleTest, ServedRequestsReportTheirRealOutcome) {
        [&] { dropFrom(t.table(ParameterTables::DebInpsParam).start); }, false},
       {"a clock with month 13", R::SetClock,
        [&] {
-         core->operation.clock.setNewValues({"2026", "13", "01", "00", "00", "00"});
+         core->operation.state.clock.setNewValues({"2026", "13", "01", "00", "00", "00"});
        },
        false},
       {"the clock write lost", R::SetClock,
        [&] {
-         core->operation.clock.setNewValues({"2026", "12", "01", "00", "00", "00"});
+         core->operation.state.clock.setNewValues({"2026", "12", "01", "00", "00", "00"});
          dropFrom(4);
        },
        false},
       {"a log fetch lost on the way", R::ReadLog,
        [&] {
-         core->operation.log.unreadCounter = 2;
+         core->operation.state.log.unreadCounter = 2;
          dropFrom(EventLog::RecordBlock);
        },
        false},
   };
-  core->operation.clock.updateFromPc = false;
+  core->operation.state.clock.updateFromPc = false;
   ASSERT_TRUE(online());
-  core->requests.module[R::MainRead] = true;
-  core->requests.module[R::ServiceRead] = true;
+  core->link.requests.module[R::MainRead] = true;
+  core->link.requests.module[R::ServiceRead] = true;
   cycle->pollPass();  // the tables hold the module's values
   std::map<int, bool> served;
-  QObject::connect(&core->requests, &RequestFlags::served,
+  QObject::connect(&core->link.requests, &RequestFlags::served,
                    [&](int request, bool ok) { served[request] = ok; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -395,7 +395,7 @@ TEST_F(PollCycleTest, ServedRequestsReportTheirRealOutcome) {
                   QString::number(t.bufferValue(ParameterTables::DebInpsParam, 0)));
     served.clear();
     c.prepare();
-    core->requests.module[c.request] = true;
+    core->link.requests.module[c.request] = true;
     cycle->pollPass();
     ASSERT_EQ(served.count(c.request), 1u);
     EXPECT_EQ(served[c.request], c.ok);
@@ -411,15 +411,15 @@ namespace {
 // the bus; while it ran the worker said what held it.
 TEST_F(PollCycleTest, LongJobsEndWithTheExchangeInHandWhenTheProgramCloses) {
   ASSERT_TRUE(online());
-  core->requests.module[RequestFlags::MainRead] = true;
+  core->link.requests.module[RequestFlags::MainRead] = true;
   ASSERT_TRUE(online());
   uint32_t stoppedAt = 0;
   int requestsAtStop = 0;
   QStringList jobs;
-  QObject::connect(&core->activity, &WorkerActivity::changed,
+  QObject::connect(&core->link.activity, &WorkerActivity::changed,
                    [&](const QString& job) { jobs << job; });
   const auto closeNow = [&] {
-    core->requestWorkerStop();
+    core->worker.requestStop();
     stoppedAt = clock.tick();
     requestsAtStop = line->requestCount();
   };
@@ -428,7 +428,7 @@ TEST_F(PollCycleTest, LongJobsEndWithTheExchangeInHandWhenTheProgramCloses) {
     QString job;
     std::function<void()> start;
   };
-  ParameterTables& t = core->params.tables;
+  ParameterTables& t = core->parameters.state.tables;
   const std::vector<Case> cases = {
       {"the search for modules", "поиск модулей",
        [&] {
@@ -437,20 +437,20 @@ TEST_F(PollCycleTest, LongJobsEndWithTheExchangeInHandWhenTheProgramCloses) {
            listener.progress = [&](int done, int, uint32_t) {
              if (done == 20) closeNow();
            };
-           EXPECT_EQ(ModuleScan(core->link()).run(ScanPlan(), listener, {}),
+           EXPECT_EQ(ModuleScan(core->link.context()).run(ScanPlan(), listener, {}),
                      ModuleScan::Outcome::Stopped);
          });
        }},
       {"the log read", "чтение журнала событий",
        [&] {
          for (int i = 0; i < 100; ++i) bus.module().logEvent(ModuleLog::Command, 1, 0);
-         core->operation.log.unreadCounter = 100;
-         core->operation.log.setReadCountText("100");
+         core->operation.state.log.unreadCounter = 100;
+         core->operation.state.log.setReadCountText("100");
          int records = 0;
          bus.module().setReadHook([&, records](uint16_t first, uint16_t) mutable {
            if (first == EventLog::RecordBlock && ++records == 3) closeNow();
          });
-         core->requests.module[RequestFlags::ReadLog] = true;
+         core->link.requests.module[RequestFlags::ReadLog] = true;
        }},
       {"a parameter write", "запись параметров в модуль",
        [&] {
@@ -461,12 +461,12 @@ TEST_F(PollCycleTest, LongJobsEndWithTheExchangeInHandWhenTheProgramCloses) {
          bus.module().setWriteHook([&, writes](uint16_t, uint16_t) mutable {
            if (++writes == 2) closeNow();
          });
-         core->requests.module[RequestFlags::MainWrite] = true;
+         core->link.requests.module[RequestFlags::MainWrite] = true;
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    core->flags.workerStopRequest = false;
+    core->link.flags.workerStopRequest = false;
     bus.module().setReadHook({});
     bus.module().setWriteHook({});
     ASSERT_TRUE(online());

@@ -65,8 +65,8 @@ TEST(TypedLinkValues, ModuleAddressReachesTheModuleOnlyAsTyped) {
       for (uint16_t r = first; r < first + count; ++r)
         writes.emplace_back(r, sim.bus.module().get(r));
     });
-    sim.core->linkParams.setEntry({in.text, 1, 0, 0});
-    writeModuleLinkParams(sim.core->link(), sim.core->linkParams);
+    sim.core->link.linkParams.setEntry({in.text, 1, 0, 0});
+    writeModuleLinkParams(sim.core->link.context(), sim.core->link.linkParams);
     const SettingsStore onDisk(sim.dir.filePath(QStringLiteral("mem.ini")));
     if (const auto address = in.within(1, 247)) {
       ASSERT_FALSE(writes.empty());

@@ -82,23 +82,23 @@ TEST(BenchParts, VoltageSelection) {
     SCOPED_TRACE(firmware);
     BenchSim sim(firmware);
     sim.bus.setModulePlugged(false);
-    sim.core->requests.bench220V = true;
+    sim.core->link.requests.bench220V = true;
     sim.cycle->pollPass();  // offline: it waits
-    EXPECT_TRUE(sim.core->requests.bench220V);
+    EXPECT_TRUE(sim.core->link.requests.bench220V);
     sim.bus.setModulePlugged(true);
     sim.writes.clear();
     ASSERT_TRUE(sim.online());
-    EXPECT_FALSE(sim.core->requests.bench220V);
-    EXPECT_EQ(sim.core->bench.testTabButtons.inputs(), 0b1010);
-    EXPECT_EQ(sim.core->bench.testTabButtons.relays(), 0b0001);
+    EXPECT_FALSE(sim.core->link.requests.bench220V);
+    EXPECT_EQ(sim.core->bench.state.testTabButtons.inputs(), 0b1010);
+    EXPECT_EQ(sim.core->bench.state.testTabButtons.relays(), 0b0001);
     EXPECT_EQ(sim.bus.r16().outputs(), 0x900);  // i2 and i4 of the demo wiring
     EXPECT_EQ(sim.bus.d8r4().outputs(), 1);
     EXPECT_EQ(sim.writes.filter("module 118").size(), firmware >= 200 ? 1 : 0);
     EXPECT_EQ(sim.bus.module().get(119), firmware >= 200 ? 1 : 0);
 
-    sim.core->requests.benchReset = true;
+    sim.core->link.requests.benchReset = true;
     sim.cycle->pollPass();
-    EXPECT_EQ(sim.core->bench.testTabButtons.inputs(), 0);
+    EXPECT_EQ(sim.core->bench.state.testTabButtons.inputs(), 0);
     EXPECT_EQ(sim.bus.r16().outputs(), 0);
     EXPECT_EQ(sim.bus.d8r4().outputs(), 0);
   }
@@ -108,7 +108,7 @@ TEST(BenchParts, AMotorTypeTheModuleRefusesIsTold) {
   BenchSim sim;
   sim.bus.module().setMotorPassword(1);
   ASSERT_TRUE(sim.online());
-  sim.core->requests.bench220V = true;
+  sim.core->link.requests.bench220V = true;
   sim.cycle->pollPass();
   EXPECT_EQ(sim.boxes(), QStringList{"Ошибка: Сбой установки напряжения мотора"});
   EXPECT_EQ(sim.bus.d8r4().outputs(), 1);  // the bench words are set all the same
@@ -131,8 +131,8 @@ TEST(BenchParts, OverloadValuesByFirmware) {
     SCOPED_TRACE(c.firmware);
     BenchSim sim(c.firmware);
     ASSERT_TRUE(sim.online());
-    TestSettings& s = sim.core->bench.settings;
-    s.load(sim.core->tp);
+    TestSettings& s = sim.core->bench.state.settings;
+    s.load(sim.core->bench.tp);
     s.setText(TestSettings::OvTime, "1000");
     s.setText(TestSettings::MotTime, "1000");
     s.setText(TestSettings::OvRms, "1500");
@@ -145,9 +145,9 @@ TEST(BenchParts, OverloadValuesByFirmware) {
     QStringList written;
     for (const QString& w : sim.writes) written << w.section(' ', 1);
     EXPECT_EQ(written, (QStringList{c.times, c.currents, c.attempts}));
-    EXPECT_TRUE(sim.core->bench.unit.protectionChanged);
+    EXPECT_TRUE(sim.core->bench.state.unit.protectionChanged);
     ASSERT_TRUE(check.restoreBlockValues());
-    EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
+    EXPECT_FALSE(sim.core->bench.state.unit.protectionChanged);
     std::vector<uint16_t> after;
     for (uint16_t r = 94; r < 119; ++r) after.push_back(sim.bus.module().get(r));
     EXPECT_EQ(after, before);

@@ -25,7 +25,7 @@ QString refusalOf(std::initializer_list<Setting> settings, int firmware = 205) {
                      QString::fromUtf8(s.value));
   });
   EXPECT_TRUE(sim.online());
-  sim.core->bench.settings.load(sim.core->tp);  // as the test tab shows them
+  sim.core->bench.state.settings.load(sim.core->bench.tp);  // as the test tab shows them
   const int requests = sim.line->requestCount();
   QString refusal;
   if (TestRunner::startTest(sim.ctx(), QStringLiteral("SN-1"), {}, &refusal)) {
@@ -33,7 +33,7 @@ QString refusalOf(std::initializer_list<Setting> settings, int firmware = 205) {
     return QString();
   }
   // The worker would now run a poll pass, not a test.
-  EXPECT_FALSE(sim.core->flags.testRunning);
+  EXPECT_FALSE(sim.core->link.flags.testRunning);
   EXPECT_EQ(sim.line->requestCount(), requests);
   EXPECT_FALSE(QDir(sim.dir.filePath("reports")).exists());
   EXPECT_TRUE(sim.boxes().isEmpty());
@@ -142,10 +142,10 @@ TEST(BenchSettings, WhatTheRunDoesNotTakeDoesNotRefuseIt) {
 // The firmware unknown (tarvix-cli checks before the port opens), the runs of every version are.
 TEST(BenchSettings, UnknownFirmwareChecksTheRunsOfEveryVersion) {
   BenchSim sim(150);
-  sim.core->tp.writeString("motion", "bit_24", "9");
-  sim.core->bench.settings.load(sim.core->tp);
-  const SettingsStore& tp = sim.core->tp;
-  const TestSettings& settings = sim.core->bench.settings;
+  sim.core->bench.tp.writeString("motion", "bit_24", "9");
+  sim.core->bench.state.settings.load(sim.core->bench.tp);
+  const SettingsStore& tp = sim.core->bench.tp;
+  const TestSettings& settings = sim.core->bench.state.settings;
   EXPECT_TRUE(BenchSettingsCheck(settings, tp, 100, 150).problems().isEmpty());
   EXPECT_EQ(BenchSettingsCheck(settings, tp, 100, std::nullopt).problems(),
             QStringList{"[motion] bit_24 = «9»: допустимо от 0 до 3"});

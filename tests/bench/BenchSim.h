@@ -36,7 +36,7 @@ struct BenchSim : SimSession<BenchSession> {
           }
         }) {
     bus.module().installFirmware(uint16_t(firmware));
-    bus.attachBench(BenchDescription::read(core->tp));
+    bus.attachBench(BenchDescription::read(core->bench.tp));
     start = clock.tick();
     const auto log = [this](const char* who) {
       return [this, who](uint16_t, uint16_t) {
@@ -64,13 +64,13 @@ struct BenchSim : SimSession<BenchSession> {
     });
   }
 
-  const BenchContext& ctx() { return core->benchContext(); }
+  const BenchContext& ctx() { return core->bench.context(); }
 
   // The unit's own values read and held as the start of a run holds them, for the overload
   // step's operations run on their own.
   bool keepOwnValues() {
     QString why;
-    UnitKept& unit = core->bench.unit;
+    UnitKept& unit = core->bench.state.unit;
     unit.own = UnitValuesIo(ctx()).readOwn(&why);
     unit.recorded = unit.own.has_value();
     return unit.recorded;
@@ -81,21 +81,21 @@ struct BenchSim : SimSession<BenchSession> {
   bool startAndRun(int turns = 5) {
     for (int i = 0; i < 5 && !online(); ++i) {
     }
-    if (!core->flags.moduleOnline) return false;
-    core->bench.settings.load(core->tp);
+    if (!core->link.flags.moduleOnline) return false;
+    core->bench.state.settings.load(core->bench.tp);
     if (beforeStart) beforeStart();
-    core->bench.now = [] { return QDateTime(QDate(2024, 5, 17), QTime(10, 30, 0)); };
+    core->bench.state.now = [] { return QDateTime(QDate(2024, 5, 17), QTime(10, 30, 0)); };
     writes.clear();
     start = clock.tick();
     if (!TestRunner::startTest(ctx(), serial, operatorName, &refusal)) return false;
     if (afterStart) afterStart();
-    for (int i = 0; i < turns && core->flags.testRunning; ++i) TestRunner(ctx()).runTestSequence();
+    for (int i = 0; i < turns && core->link.flags.testRunning; ++i) TestRunner(ctx()).runTestSequence();
     return true;
   }
 
   QStringList rows() const {
     QStringList out;
-    const QVector<ResultGrid::Row> all = core->bench.grid.rows();
+    const QVector<ResultGrid::Row> all = core->bench.state.grid.rows();
     for (int r = 1; r < all.size(); ++r) {
       const ResultGrid::Row& row = all[r];
       out << QStringLiteral("%1|%2|%3").arg(row.step, row.state, row.verdict);

@@ -42,7 +42,7 @@ void expectFailure(const Case& c) {
   const std::vector<uint16_t> own = sim.unitValues();
   c.breakIt(sim);
   ASSERT_TRUE(sim.startAndRun());
-  EXPECT_FALSE(sim.core->flags.testRunning);
+  EXPECT_FALSE(sim.core->link.flags.testRunning);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1$").arg(QString::fromUtf8(c.failedRow)))
                   .match(lastFailedRow(sim))
                   .hasMatch())
@@ -50,7 +50,7 @@ void expectFailure(const Case& c) {
   EXPECT_EQ(sim.boxes(), QStringList{QString::fromUtf8(c.box)});
   EXPECT_EQ(reportOutcome(sim), QString::fromUtf8(c.outcome));
   // The page says how the run ended, not the step it was at.
-  EXPECT_EQ(sim.core->bench.grid.stepProgress(),
+  EXPECT_EQ(sim.core->bench.state.grid.stepProgress(),
             QStringLiteral("Испытание завершено: ") + QString::fromUtf8(c.outcome));
   // Left as it must be: the bench off, the module reset (the last command it was sent), its
   // own protection values and motor voltage type.
@@ -60,7 +60,7 @@ void expectFailure(const Case& c) {
   ASSERT_FALSE(commands.isEmpty());
   EXPECT_TRUE(commands.last().endsWith(" cmd 10")) << commands.last().toStdString();
   EXPECT_EQ(sim.unitValues(), own);
-  EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
+  EXPECT_FALSE(sim.core->bench.state.unit.protectionChanged);
 }
 
 void defect(BenchSim& sim, const char* words) {
@@ -102,7 +102,7 @@ TEST(Defects, AStepWhoseReadsAllFailedFails) {
        [](BenchSim& s) {
          s.bus.r16().setWriteHook([&s](uint16_t, uint16_t) {
            const bool firstCode = s.bus.r16().outputs() == 257;
-           s.core->tp.writeInteger("connect", "d8r4_addr", firstCode ? 31 : 17);
+           s.core->bench.tp.writeInteger("connect", "d8r4_addr", firstCode ? 31 : 17);
          });
        },
        "Реле «Включено»\\|(Сбой )+\\|1", "Останов: Прервано по ошибке", "НЕИСПРАВНОСТЬ СТЕНДА"},
@@ -121,8 +121,8 @@ TEST(Defects, BadSettingsAfterTheStartFailTheirStepBeforeTheBenchMoves) {
   const auto tweak = [](const char* section, const char* key, const char* value) {
     return [=](BenchSim& s) {
       s.afterStart = [=, &s] {
-        s.core->tp.writeString(section, key, QString::fromUtf8(value));
-        s.core->bench.settings.load(s.core->tp);
+        s.core->bench.tp.writeString(section, key, QString::fromUtf8(value));
+        s.core->bench.state.settings.load(s.core->bench.tp);
       };
     };
   };
@@ -157,7 +157,7 @@ TEST(Defects, BadSettingsAfterTheStartFailTheirStepBeforeTheBenchMoves) {
 // code fails before the bench moves.
 TEST(Defects, AStepBeyondTheCodesGridIsRefused) {
   BenchSim sim;
-  sim.afterStart = [&sim] { sim.core->bench.settings.setText(TestSettings::DoCount, "3"); };
+  sim.afterStart = [&sim] { sim.core->bench.state.settings.setText(TestSettings::DoCount, "3"); };
   ASSERT_TRUE(sim.startAndRun());
   EXPECT_EQ(lastFailedRow(sim),
             "Дискретные выходы|Код выхода в строке 3 () не является целым числом: пусто|1");
@@ -172,7 +172,7 @@ TEST(Defects, AnR16WriteFailureFailsTheStepAndTheTest) {
                   [](BenchSim& s) {
                     s.bus.r16().setWriteHook([&s](uint16_t, uint16_t) {
                       if (s.bus.r16().outputs() == 4)  // the word of input 5
-                        s.core->tp.writeInteger("connect", "r16_addr", 30);
+                        s.core->bench.tp.writeInteger("connect", "r16_addr", 30);
                     });
                   },
                   "\\|Ошибка сброса модуля R16\\|1", "Останов: Прервано по ошибке",
@@ -193,14 +193,14 @@ TEST(Defects, AnR16WriteFailureFailsTheStepAndTheTest) {
 TEST(Defects, AFailedOverloadReleaseIsARedRow) {
   BenchSim sim;
   sim.bus.d8r4().setWriteHook([&sim](uint16_t, uint16_t) {
-    if (sim.bus.d8r4().outputs() == 5) sim.core->tp.writeInteger("connect", "d8r4_addr", 31);
+    if (sim.bus.d8r4().outputs() == 5) sim.core->bench.tp.writeInteger("connect", "d8r4_addr", 31);
   });
   ASSERT_TRUE(sim.startAndRun());
   EXPECT_TRUE(sim.rows().contains(
       "Тест перегрузки-220В-вперед-прогон 1|Ошибка сброса команды перегрузки|1"));
   EXPECT_EQ(sim.boxes(), QStringList{"Ошибка: Ошибка при тесте перегрузки"});
   EXPECT_EQ(reportOutcome(sim), "НЕИСПРАВНОСТЬ СТЕНДА");
-  EXPECT_FALSE(sim.core->bench.unit.protectionChanged);  // restored all the same
+  EXPECT_FALSE(sim.core->bench.state.unit.protectionChanged);  // restored all the same
 }
 
 // A module that stops answering while it holds the test values: the restore fails with a red
@@ -219,7 +219,7 @@ TEST(Defects, ARestoreThatFailsSaysSo) {
             "(собственные: времена 200 300 400, токи 600 700 800, попыток 3, напряжение мотора "
             "24V)\nНапряжение мотора модуля не восстановлено (до испытания 24V)\nОни сохранены в "
             "reports/unfinished-run.ini и будут восстановлены при следующем запуске испытания");
-  EXPECT_TRUE(sim.core->bench.unit.protectionChanged);
+  EXPECT_TRUE(sim.core->bench.state.unit.protectionChanged);
   EXPECT_EQ(reportOutcome(sim), "НЕ ПРОЙДЕН");
 }
 
@@ -241,7 +241,7 @@ TEST(Defects, StopDuringTheOverloadStepRestoresTheProtectionValues) {
       });
     }
     bool restoredBeforeBox = false;
-    sim.core->bench.onConcluded = [&](const QString&, const TestRecord::Data&) {
+    sim.core->bench.state.onConcluded = [&](const QString&, const TestRecord::Data&) {
       restoredBeforeBox = sim.bus.module().get(117) == 3 && sim.prompter.boxes.empty();
     };
     ASSERT_TRUE(sim.startAndRun());

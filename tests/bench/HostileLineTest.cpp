@@ -60,7 +60,7 @@ TEST(HostileLine, TheUnitLeavesWithItsOwnValuesWhateverTheLineDoes) {
       ASSERT_TRUE(sim.online());
       c.fault(sim.bus.faults());
       ASSERT_TRUE(sim.startAndRun());
-      EXPECT_FALSE(sim.core->flags.testRunning);
+      EXPECT_FALSE(sim.core->link.flags.testRunning);
       EXPECT_EQ(sim.unitValues(), own);
       // A good unit on a bad line passes; what it must never do is pass with other values.
       EXPECT_EQ(sim.lastOutcome(), "ПРОЙДЕН") << sim.rows().join('\n').toStdString();

@@ -86,14 +86,14 @@ TEST(TestProtocol, EachOutcomeNamesTheUnitTheOperatorEveryStepAndTheOutcome) {
       {"НЕИСПРАВНОСТЬ СТЕНДА",
        [](BenchSim& sim) {
          sim.bus.d8r4().setWriteHook([&sim](uint16_t, uint16_t) {
-           if (sim.bus.d8r4().outputs() == 5) sim.core->tp.writeInteger("connect", "d8r4_addr", 31);
+           if (sim.bus.d8r4().outputs() == 5) sim.core->bench.tp.writeInteger("connect", "d8r4_addr", 31);
          });
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outcome);
     BenchSim sim;
-    sim.core->bench.writeProtocol = &TestProtocol::write;
+    sim.core->bench.state.writeProtocol = &TestProtocol::write;
     sim.serial = kSerial;
     sim.operatorName = kOperator;
     c.breakIt(sim);
@@ -109,7 +109,7 @@ TEST(TestProtocol, EachOutcomeNamesTheUnitTheOperatorEveryStepAndTheOutcome) {
     EXPECT_TRUE(text.contains(squeezed(kSerial))) << text.toStdString();
     EXPECT_TRUE(text.contains(squeezed(kOperator)));
     EXPECT_TRUE(text.contains(squeezed(QStringLiteral("Результат: ") + c.outcome)));
-    const QVector<ResultGrid::Row> rows = sim.core->bench.grid.rows();
+    const QVector<ResultGrid::Row> rows = sim.core->bench.state.grid.rows();
     int steps = 0;
     for (int r = 1; r < rows.size(); ++r) {
       if (rows[r].step.isEmpty()) continue;
@@ -155,14 +155,14 @@ TEST(TestProtocol, EachOutcomeNamesTheUnitTheOperatorEveryStepAndTheOutcome) {
 // outcome stands, the CSV is whole, and nothing half-written is left.
 TEST(TestProtocol, AProtocolThatCannotBeWrittenCostsNeitherTheCsvNorTheRun) {
   BenchSim sim;
-  sim.core->bench.writeProtocol = &TestProtocol::write;
-  sim.core->bench.reportFile = sim.dir.filePath("out/unit.csv");
+  sim.core->bench.state.writeProtocol = &TestProtocol::write;
+  sim.core->bench.state.reportFile = sim.dir.filePath("out/unit.csv");
   ASSERT_TRUE(QDir().mkpath(sim.dir.filePath("out/unit.pdf")));
   ASSERT_TRUE(sim.startAndRun());
   ASSERT_EQ(sim.boxes().size(), 1);
   EXPECT_TRUE(sim.boxes()[0].startsWith(
       "ОК: Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне\nПротокол PDF не сохранён: "));
-  EXPECT_TRUE(sim.core->bench.grid.stepProgress().startsWith(
+  EXPECT_TRUE(sim.core->bench.state.grid.stepProgress().startsWith(
       "Испытание завершено: ПРОЙДЕН. Протокол PDF не сохранён: "));
   QFile csv(sim.dir.filePath("out/unit.csv"));
   ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
@@ -175,7 +175,7 @@ TEST(TestProtocol, AProtocolThatCannotBeWrittenCostsNeitherTheCsvNorTheRun) {
 // A full disk: the CSV (a few kilobytes) still fits, the PDF does not; nothing of it is left.
 TEST(TestProtocol, AFullDiskLeavesTheCsvAndNoHalfProtocol) {
   BenchSim sim;
-  sim.core->bench.writeProtocol = &TestProtocol::write;
+  sim.core->bench.state.writeProtocol = &TestProtocol::write;
   sim.serial = "FD-1";
   {
     const FileSizeLimit full(16 * 1024);

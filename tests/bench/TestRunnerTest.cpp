@@ -23,7 +23,7 @@ TEST(TestRunner, WholeTestOnTheDemoBench) {
     SCOPED_TRACE(firmware);
     BenchSim sim(firmware);
     ASSERT_TRUE(sim.startAndRun());
-    EXPECT_FALSE(sim.core->flags.testRunning);
+    EXPECT_FALSE(sim.core->link.flags.testRunning);
     expectGolden(QStringLiteral("production_%1.txt").arg(firmware), golden(sim));
     // Firmware below 200 makes no 24 V run: its closing message does not speak of one.
     EXPECT_EQ(
@@ -33,7 +33,7 @@ TEST(TestRunner, WholeTestOnTheDemoBench) {
     // The module leaves the bench with its own protection values and the bench off.
     EXPECT_EQ(sim.bus.r16().outputs(), 0);
     EXPECT_EQ(sim.bus.d8r4().outputs(), 0);
-    EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
+    EXPECT_FALSE(sim.core->bench.state.unit.protectionChanged);
   }
 }
 
@@ -54,7 +54,7 @@ TEST(TestRunner, AllStepsOffStartsNoRun) {
       tp.writeInteger(TestRunner::step(i).section, TestRunner::step(i).key, 0);
   });
   ASSERT_TRUE(sim.startAndRun());
-  EXPECT_FALSE(sim.core->flags.testRunning);
+  EXPECT_FALSE(sim.core->link.flags.testRunning);
   EXPECT_TRUE(sim.writes.isEmpty());
   EXPECT_EQ(sim.boxes(), QStringList{"Ошибка: Испытание не начато: ни один шаг испытания не "
                                      "включён"});
@@ -78,18 +78,18 @@ TEST(TestRunner, A24VCurrentOutsideTheFineWindowEndsInTheCoarseOne) {
 
 TEST(TestRunner, StartNeedsTheModuleOnlineAndAlwaysClearsTheFinalPlotFlag) {
   BenchSim sim;
-  sim.core->bench.plotFinalRun = true;
+  sim.core->bench.state.plotFinalRun = true;
   EXPECT_FALSE(TestRunner::startTest(sim.ctx(), {}, {}));
-  EXPECT_FALSE(sim.core->flags.testRunning);
-  EXPECT_FALSE(sim.core->bench.plotFinalRun);
+  EXPECT_FALSE(sim.core->link.flags.testRunning);
+  EXPECT_FALSE(sim.core->bench.state.plotFinalRun);
   ASSERT_TRUE(sim.online());
-  sim.core->bench.settings.load(sim.core->tp);  // as the test tab shows them
-  sim.core->operation.diagram.add(DiagramState::Test, 1, 2);
+  sim.core->bench.state.settings.load(sim.core->bench.tp);  // as the test tab shows them
+  sim.core->operation.state.diagram.add(DiagramState::Test, 1, 2);
   EXPECT_TRUE(TestRunner::startTest(sim.ctx(), {}, {}));
-  EXPECT_EQ(sim.core->operation.diagram.pointsSince(DiagramState::Test, 0).total, 0);
-  sim.core->bench.plotFinalRun = true;
+  EXPECT_EQ(sim.core->operation.state.diagram.pointsSince(DiagramState::Test, 0).total, 0);
+  sim.core->bench.state.plotFinalRun = true;
   EXPECT_FALSE(TestRunner::startTest(sim.ctx(), {}, {}));  // running: nothing changes
-  EXPECT_TRUE(sim.core->bench.plotFinalRun);
+  EXPECT_TRUE(sim.core->bench.state.plotFinalRun);
 }
 
 // The input test cannot switch R16 off at its start: the runner leaves testRunning set and the
@@ -99,15 +99,15 @@ TEST(TestRunner, AFailedInitialR16ResetRestartsTheRunAFewTimes) {
   for (bool stop : {true, false}) {
     SCOPED_TRACE(stop ? "stopped" : "given up");
     BenchSim sim;
-    sim.core->tp.writeInteger("connect", "r16_addr", 30);  // where no R16 answers
+    sim.core->bench.tp.writeInteger("connect", "r16_addr", 30);  // where no R16 answers
     ASSERT_TRUE(sim.startAndRun(2));
-    EXPECT_TRUE(sim.core->flags.testRunning);
+    EXPECT_TRUE(sim.core->link.flags.testRunning);
     EXPECT_EQ(sim.rows(), (QStringList{"|Ошибка сброса модуля R16|1", "||"}));
     EXPECT_TRUE(sim.boxes().isEmpty());
 
     if (stop) TestRunner::stopTest(sim.ctx());
     TestRunner(sim.ctx()).runTestSequence();
-    EXPECT_FALSE(sim.core->flags.testRunning);
+    EXPECT_FALSE(sim.core->link.flags.testRunning);
     // The runner itself ends a stopped one, without a box.
     EXPECT_EQ(sim.boxes(), stop ? QStringList()
                                 : QStringList{"Ошибка: Стенд не отвечает: испытание не начато "
@@ -124,11 +124,11 @@ TEST(TestRunner, AFailedInitialR16ResetRestartsTheRunAFewTimes) {
 
 TEST(TestRunner, TheRestartLoopGoesOnWhenR16Answers) {
   BenchSim sim;
-  sim.core->tp.writeInteger("connect", "r16_addr", 30);
+  sim.core->bench.tp.writeInteger("connect", "r16_addr", 30);
   ASSERT_TRUE(sim.startAndRun(2));
-  sim.core->tp.writeInteger("connect", "r16_addr", 16);
+  sim.core->bench.tp.writeInteger("connect", "r16_addr", 16);
   TestRunner(sim.ctx()).runTestSequence();
-  EXPECT_FALSE(sim.core->flags.testRunning);
+  EXPECT_FALSE(sim.core->link.flags.testRunning);
   EXPECT_EQ(sim.boxes(), QStringList{"ОК: Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне"});
 }
 
@@ -145,7 +145,7 @@ TEST(TestRunner, StopDuringThePreparation) {
       stopped = true;
     });
     ASSERT_TRUE(sim.startAndRun());
-    EXPECT_FALSE(sim.core->flags.testRunning);
+    EXPECT_FALSE(sim.core->link.flags.testRunning);
     if (inputStep) {
       EXPECT_EQ(sim.rows(), (QStringList{"Дискретные входы: прогон 1||", "ВХОД 1|1 |"}));
       EXPECT_EQ(sim.boxes(), QStringList{"Останов: Прервано пользователем"});
@@ -216,13 +216,13 @@ namespace {
 TEST(TestRunner, ClosingTheProgramEndsTheTestLikeStop) {
   BenchSim sim;
   sim.bus.d8r4().setWriteHook([&sim](uint16_t, uint16_t) {
-    if (sim.bus.d8r4().outputs() == 5) sim.core->flags.workerStopRequest = true;
+    if (sim.bus.d8r4().outputs() == 5) sim.core->link.flags.workerStopRequest = true;
   });
   ASSERT_TRUE(sim.startAndRun(1));
-  EXPECT_FALSE(sim.core->flags.testRunning);
+  EXPECT_FALSE(sim.core->link.flags.testRunning);
   EXPECT_EQ(sim.boxes(), QStringList{"Останов: Прервано пользователем"});
   EXPECT_EQ(sim.bus.d8r4().outputs(), 0);
-  EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
+  EXPECT_FALSE(sim.core->bench.state.unit.protectionChanged);
   EXPECT_EQ(sim.bus.module().get(117), 3);
 }
 
@@ -234,9 +234,9 @@ namespace {
 // since the series' time base.
 TEST(TestRunner, TheFinalMotorTestPlotsIts24VCurrents) {
   BenchSim sim;
-  sim.core->operation.diagram.drawTestRuns = true;
+  sim.core->operation.state.diagram.drawTestRuns = true;
   ASSERT_TRUE(sim.startAndRun());
-  const DiagramState::Points p = sim.core->operation.diagram.pointsSince(DiagramState::Test, 0);
+  const DiagramState::Points p = sim.core->operation.state.diagram.pointsSince(DiagramState::Test, 0);
   EXPECT_GE(p.total, 10);
   EXPECT_LE(p.total, 16);
   for (int i = 0; i < p.total; ++i) {

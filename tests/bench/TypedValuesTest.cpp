@@ -32,7 +32,7 @@ Field overloadField(TestSettings::Edit edit) {
   return {
       QLatin1String(TestSettings::field(edit).objectName),
       [edit](BenchSim& sim, const TypedInput& in) {
-        TestSettings& s = sim.core->bench.settings;
+        TestSettings& s = sim.core->bench.state.settings;
         s.setText(TestSettings::OvTime, "1000");
         s.setText(TestSettings::MotTime, "1000");
         s.setText(TestSettings::OvRms, "1500");
@@ -86,8 +86,8 @@ TEST(TypedValues, EveryFieldOfTheTestTab) {
     fields.push_back(
         {QLatin1String(TestSettings::field(edit).objectName) + QStringLiteral(" taken"),
          [edit](BenchSim& sim, const TypedInput& in) {
-           sim.core->bench.settings.setText(edit, in.text);
-           return QString::number(sim.core->bench.settings.value(edit));
+           sim.core->bench.state.settings.setText(edit, in.text);
+           return QString::number(sim.core->bench.state.settings.value(edit));
          },
          [edit](const TypedInput& in) { return QString::number(taken(in, edit)); }});
   }
@@ -97,7 +97,7 @@ TEST(TypedValues, EveryFieldOfTheTestTab) {
   fields.push_back(
       {QStringLiteral("StringGridCodes"),
        [](BenchSim& sim, const TypedInput& in) {
-         TestSettings& s = sim.core->bench.settings;
+         TestSettings& s = sim.core->bench.state.settings;
          s.setText(TestSettings::DoCount, "1");
          s.setText(TestSettings::DoTime1, "10");
          s.setCode(0, {QStringLiteral("Реле"), in.text});
@@ -124,7 +124,7 @@ TEST(TypedValues, EveryFieldOfTheTestTab) {
   fields.push_back(
       {QStringLiteral("EditDICount"),
        [](BenchSim& sim, const TypedInput& in) {
-         TestSettings& s = sim.core->bench.settings;
+         TestSettings& s = sim.core->bench.state.settings;
          s.setText(TestSettings::DICount, in.text);
          s.setText(TestSettings::Time1, "10");
          s.setText(TestSettings::Time0, "0");
@@ -140,10 +140,10 @@ TEST(TypedValues, EveryFieldOfTheTestTab) {
   // A current window value from 0 to 10000 reaches tp.ini as typed; any other is refused.
   fields.push_back({QStringLiteral("current window"),
                     [](BenchSim& sim, const TypedInput& in) {
-                      QVector<currentwindows::Row> rows = currentwindows::load(sim.core->tp, 0);
+                      QVector<currentwindows::Row> rows = currentwindows::load(sim.core->bench.tp, 0);
                       rows[0].value = in.text;
                       if (const auto refusal = currentwindows::validate(rows)) return *refusal;
-                      currentwindows::save(sim.core->tp, 0, rows);
+                      currentwindows::save(sim.core->bench.tp, 0, rows);
                       const SettingsStore onDisk(sim.dir.filePath(QStringLiteral("tp.ini")));
                       return QString::number(
                           onDisk.readInteger(currentwindows::section(0), rows[0].key, -1));
@@ -161,8 +161,8 @@ TEST(TypedValues, EveryFieldOfTheTestTab) {
       SCOPED_TRACE((f.name + QStringLiteral(": ") + QLatin1String(in.label)).toStdString());
       BenchSim sim;
       ASSERT_TRUE(sim.online());
-      sim.core->bench.settings.load(sim.core->tp);
-      sim.core->flags.testRunning = true;
+      sim.core->bench.state.settings.load(sim.core->bench.tp);
+      sim.core->link.flags.testRunning = true;
       EXPECT_EQ(f.run(sim, in), f.expected(in));
     }
 }
@@ -171,17 +171,17 @@ TEST(TypedValues, EveryFieldOfTheTestTab) {
 TEST(TypedValues, StopEndsATypedPause) {
   BenchSim sim;
   ASSERT_TRUE(sim.online());
-  TestSettings& s = sim.core->bench.settings;
-  s.load(sim.core->tp);
+  TestSettings& s = sim.core->bench.state.settings;
+  s.load(sim.core->bench.tp);
   s.setText(TestSettings::DICount, "2");
   s.setText(TestSettings::Time1, "10");
   s.setText(TestSettings::Time0, "2147483647");
-  sim.core->flags.testRunning = true;
+  sim.core->link.flags.testRunning = true;
   // "Стоп" pressed as the first step ends: the rest word goes to R16, then the pause.
   // R16 writes: the reset, the word of input 1, then the rest word.
   int r16Writes = 0;
   sim.bus.r16().setWriteHook([&](uint16_t, uint16_t) {
-    if (++r16Writes == 3) sim.core->flags.testRunning = false;
+    if (++r16Writes == 3) sim.core->link.flags.testRunning = false;
   });
   const uint32_t before = sim.clock.tick();
   EXPECT_FALSE(DiscreteTest(sim.ctx()).run(false));

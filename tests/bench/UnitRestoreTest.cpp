@@ -24,7 +24,7 @@ TEST(UnitRestore, AFailedRestoreIsNotOverwrittenByTheNextLoad) {
   bool failed = false;
   sim.bus.d8r4().setWriteHook([&](uint16_t, uint16_t) {
     // The first overload run switched the motor off: its restore comes next.
-    if (!failed && sim.core->bench.unit.protectionChanged && sim.bus.d8r4().outputs() == 0) {
+    if (!failed && sim.core->bench.state.unit.protectionChanged && sim.bus.d8r4().outputs() == 0) {
       failed = true;
       sim.bus.faults().failNext(FaultKind::Exception, 5);
     }
@@ -34,7 +34,7 @@ TEST(UnitRestore, AFailedRestoreIsNotOverwrittenByTheNextLoad) {
   EXPECT_TRUE(sim.rows().contains("|Ошибка восстановления значений времени в блоке|1"));
   // The backward run's restore put the unit's own values back: it leaves as it came.
   EXPECT_EQ(sim.unitValues(), own);
-  EXPECT_FALSE(sim.core->bench.unit.protectionChanged);
+  EXPECT_FALSE(sim.core->bench.state.unit.protectionChanged);
   EXPECT_EQ(sim.lastOutcome(), "ПРОЙДЕН");
 }
 
@@ -62,7 +62,7 @@ TEST(UnitRestore, ValuesLeftInTheModuleGoBackOnlyToTheUnitConfirmed) {
     sim.prompter.answer = sameUnit;
     sim.prompter.boxes.clear();
     ASSERT_TRUE(sim.startAndRun());
-    EXPECT_FALSE(sim.core->flags.testRunning);
+    EXPECT_FALSE(sim.core->link.flags.testRunning);
     ASSERT_EQ(sim.boxes().size(), 2);
     EXPECT_TRUE(
         sim.boxes()[0].startsWith("Незавершённое испытание: Испытание модуля не было "
@@ -114,7 +114,7 @@ TEST(UnitRestore, TheMotorVoltageTypeGoesBackOnEveryExit) {
       {"bench fault", 1,
        [](BenchSim& s) {
          s.bus.d8r4().setWriteHook([&s](uint16_t, uint16_t) {
-           if (s.bus.d8r4().outputs() == 2) s.core->tp.writeInteger("connect", "d8r4_addr", 31);
+           if (s.bus.d8r4().outputs() == 2) s.core->bench.tp.writeInteger("connect", "d8r4_addr", 31);
          });
        },
        "НЕИСПРАВНОСТЬ СТЕНДА"},
@@ -125,7 +125,7 @@ TEST(UnitRestore, TheMotorVoltageTypeGoesBackOnEveryExit) {
     sim.bus.module().set(119, uint16_t(c.type));
     c.breakIt(sim);
     ASSERT_TRUE(sim.startAndRun());
-    EXPECT_FALSE(sim.core->flags.testRunning);
+    EXPECT_FALSE(sim.core->link.flags.testRunning);
     EXPECT_EQ(sim.bus.module().get(119), c.type);
     ASSERT_EQ(sim.reports().size(), 1);
     const QStringList report = sim.reports().last();
@@ -148,7 +148,7 @@ TEST(UnitRestore, AMotorTypeThatCannotGoBackIsARedRowAndNamed) {
   BenchSim sim;
   sim.bus.module().set(119, 1);
   sim.bus.module().setWriteHook([&sim](uint16_t first, uint16_t) {
-    if (first == 118 && sim.core->bench.plotFinalRun && sim.bus.module().get(119) == 0)
+    if (first == 118 && sim.core->bench.state.plotFinalRun && sim.bus.module().get(119) == 0)
       sim.bus.module().setMotorPassword(1);
   });
   ASSERT_TRUE(sim.startAndRun());

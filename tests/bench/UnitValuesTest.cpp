@@ -42,7 +42,7 @@ TEST(UnitValues, ARunThatCannotReadTheUnitsOwnValuesChangesNothing) {
     BenchSim sim;
     c.breakIt(sim);
     ASSERT_TRUE(sim.startAndRun());
-    EXPECT_FALSE(sim.core->flags.testRunning);
+    EXPECT_FALSE(sim.core->link.flags.testRunning);
     EXPECT_TRUE(sim.writes.filter(" module ").isEmpty());
     EXPECT_TRUE(sim.writes.filter(" cmd ").isEmpty());
     EXPECT_TRUE(sim.rows().contains(QStringLiteral("Значения модуля|%1|1").arg(c.why)));
@@ -82,7 +82,7 @@ TEST(UnitValues, EveryProtectionWriteIsReadBack) {
         sim.bus.module().set(99, 999);
     });
     ASSERT_TRUE(sim.startAndRun());
-    EXPECT_FALSE(sim.core->flags.testRunning);
+    EXPECT_FALSE(sim.core->link.flags.testRunning);
     EXPECT_TRUE(sim.rows().contains(QString::fromUtf8(c.row)))
         << sim.rows().join('\n').toStdString();
     EXPECT_EQ(sim.lastOutcome(), QString::fromUtf8(c.outcome));

@@ -31,36 +31,36 @@ TEST(AdapterReplugEndToEnd, TheWorkerRecoversAndServesTheWriteAskedForMeanwhile)
   AppContext& core = *owned;
   std::atomic<int> passes{0};
   QObject::connect(
-      &core.status, &StatusLine::pollTimerChanged, &core.status,
+      &core.link.status, &StatusLine::pollTimerChanged, &core.link.status,
       [&](bool on) {
         if (!on) ++passes;  // the first thing of every pass
       },
       Qt::DirectConnection);
-  core.startWorker();
-  const auto online = [&] { return bool(core.flags.moduleOnline); };
-  ASSERT_TRUE(waitUntil(online)) << core.status.text(StatusLine::Link).toStdString();
+  core.worker.start();
+  const auto online = [&] { return bool(core.link.flags.moduleOnline); };
+  ASSERT_TRUE(waitUntil(online)) << core.link.status.text(StatusLine::Link).toStdString();
 
   for (int cycle = 0; cycle < 5; ++cycle) {
     SCOPED_TRACE(cycle);
-    core.requests.module[RequestFlags::ResetCommand] = true;
-    ASSERT_TRUE(waitUntil([&] { return !core.requests.module[RequestFlags::ResetCommand]; }));
+    core.link.requests.module[RequestFlags::ResetCommand] = true;
+    ASSERT_TRUE(waitUntil([&] { return !core.link.requests.module[RequestFlags::ResetCommand]; }));
     ASSERT_EQ(sim.command("get 8"), "8 = 0");
     ASSERT_EQ(sim.command("unplug"), "adapter unplugged: " + link + " is gone");
     // The port itself is gone: the worker closes it and fails to open it again.
     ASSERT_TRUE(waitUntil([&] {
-      return core.status.text(StatusLine::Link) == QStringLiteral("Ошибка открытия порта");
+      return core.link.status.text(StatusLine::Link) == QStringLiteral("Ошибка открытия порта");
     }));
     EXPECT_FALSE(online());
-    core.requests.module[RequestFlags::Push] = true;
+    core.link.requests.module[RequestFlags::Push] = true;
 
     ASSERT_EQ(sim.command("plug"), "adapter plugged in: " + link);
     const int passesAtPlug = passes;
-    ASSERT_TRUE(waitUntil(online)) << core.status.text(StatusLine::Link).toStdString();
+    ASSERT_TRUE(waitUntil(online)) << core.link.status.text(StatusLine::Link).toStdString();
     EXPECT_LE(passes - passesAtPlug, 2);
-    ASSERT_TRUE(waitUntil([&] { return !core.requests.module[RequestFlags::Push]; }));
+    ASSERT_TRUE(waitUntil([&] { return !core.link.requests.module[RequestFlags::Push]; }));
     EXPECT_EQ(sim.command("get 8"), "8 = 1");
   }
-  EXPECT_TRUE(core.stopWorker(10000));
+  EXPECT_TRUE(core.worker.stop(10000));
   EXPECT_TRUE(prompter.boxes.empty());
 }
 

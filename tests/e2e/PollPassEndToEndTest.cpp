@@ -27,20 +27,20 @@ TEST(PollPassEndToEnd, TheWorkerBringsTheModuleOnlineAndServesARequest) {
   // one test's worker for another's on reused stack memory.
   auto owned = std::make_unique<AppContext>(dir.path(), prompter);  // the real serial port
   AppContext& core = *owned;
-  core.startWorker();
-  ASSERT_TRUE(waitUntil([&] { return bool(core.flags.moduleOnline); }))
-      << core.status.text(StatusLine::Link).toStdString();
-  EXPECT_EQ(core.status.text(StatusLine::Firmware), "Версия прошивки  204.13");
-  EXPECT_EQ(core.status.text(StatusLine::Link), "МОДУЛЬ НА СВЯЗИ");
+  core.worker.start();
+  ASSERT_TRUE(waitUntil([&] { return bool(core.link.flags.moduleOnline); }))
+      << core.link.status.text(StatusLine::Link).toStdString();
+  EXPECT_EQ(core.link.status.text(StatusLine::Firmware), "Версия прошивки  204.13");
+  EXPECT_EQ(core.link.status.text(StatusLine::Link), "МОДУЛЬ НА СВЯЗИ");
 
-  core.requests.module[RequestFlags::MainRead] = true;
-  ASSERT_TRUE(waitUntil([&] { return !core.requests.module[RequestFlags::MainRead]; }));
-  EXPECT_EQ(core.params.tables.rowCount(ParameterTables::Timers), 13);
+  core.link.requests.module[RequestFlags::MainRead] = true;
+  ASSERT_TRUE(waitUntil([&] { return !core.link.requests.module[RequestFlags::MainRead]; }));
+  EXPECT_EQ(core.parameters.state.tables.rowCount(ParameterTables::Timers), 13);
   bool number = false;
-  core.params.tables.cellText(ParameterTables::Timers, 0).toInt(&number);
+  core.parameters.state.tables.cellText(ParameterTables::Timers, 0).toInt(&number);
   EXPECT_TRUE(number);
   EXPECT_TRUE(prompter.boxes.empty());
-  EXPECT_TRUE(core.stopWorker(10000));
+  EXPECT_TRUE(core.worker.stop(10000));
 }
 
 }  // namespace

@@ -29,28 +29,28 @@ TEST(TcpLinkEndToEnd, PollsThroughTheServerAndReconnectsAfterItWent) {
   RecordingPrompter prompter;
   auto owned = std::make_unique<AppContext>(dir.path(), prompter);
   AppContext& core = *owned;
-  core.startWorker();
-  const auto online = [&] { return bool(core.flags.moduleOnline); };
-  ASSERT_TRUE(waitUntil(online)) << core.status.text(StatusLine::Link).toStdString();
+  core.worker.start();
+  const auto online = [&] { return bool(core.link.flags.moduleOnline); };
+  ASSERT_TRUE(waitUntil(online)) << core.link.status.text(StatusLine::Link).toStdString();
 
   for (int cycle = 0; cycle < 3; ++cycle) {
     SCOPED_TRACE(cycle);
     // A write through the server reaches the module.
-    core.requests.module[RequestFlags::ResetCommand] = true;
-    ASSERT_TRUE(waitUntil([&] { return !core.requests.module[RequestFlags::ResetCommand]; }));
+    core.link.requests.module[RequestFlags::ResetCommand] = true;
+    ASSERT_TRUE(waitUntil([&] { return !core.link.requests.module[RequestFlags::ResetCommand]; }));
 
     ASSERT_EQ(sim.command("unplug"), "adapter unplugged: " + name + " is gone");
     // The connection drops; reconnecting is refused, and the status line says so with the
     // system's reason.
     ASSERT_TRUE(waitUntil([&] {
-      return core.status.text(StatusLine::Link).startsWith(QStringLiteral("Нет связи с портом: "));
-    })) << core.status.text(StatusLine::Link).toStdString();
+      return core.link.status.text(StatusLine::Link).startsWith(QStringLiteral("Нет связи с портом: "));
+    })) << core.link.status.text(StatusLine::Link).toStdString();
     EXPECT_FALSE(online());
 
     ASSERT_EQ(sim.command("plug"), "adapter plugged in: " + name);
-    ASSERT_TRUE(waitUntil(online)) << core.status.text(StatusLine::Link).toStdString();
+    ASSERT_TRUE(waitUntil(online)) << core.link.status.text(StatusLine::Link).toStdString();
   }
-  EXPECT_TRUE(core.stopWorker(10000));
+  EXPECT_TRUE(core.worker.stop(10000));
   EXPECT_TRUE(prompter.boxes.empty());
 }
 

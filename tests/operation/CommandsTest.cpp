@@ -26,15 +26,15 @@ class CommandsTest : public ::testing::Test, public SimSession<OperationSession>
 TEST_F(CommandsTest, ABusyCommandIsNotSentAgainAndCountsAsDone) {
   bus.module().set(command::kPush, 1);  // the module executes a push already
   cycle->pollPass();                    // the control block is read
-  core->requests.module[RequestFlags::Push] = true;
+  core->link.requests.module[RequestFlags::Push] = true;
   cycle->pollPass();
   EXPECT_TRUE(written.empty());
-  EXPECT_FALSE(core->requests.module[RequestFlags::Push]);
+  EXPECT_FALSE(core->link.requests.module[RequestFlags::Push]);
   EXPECT_TRUE(prompter.boxes.empty());
 
   bus.module().set(command::kPush, 0);
   cycle->pollPass();
-  core->requests.module[RequestFlags::Pull] = true;
+  core->link.requests.module[RequestFlags::Pull] = true;
   cycle->pollPass();
   EXPECT_EQ(written, std::vector<int>{command::kPull});
 }
@@ -52,33 +52,33 @@ TEST_F(CommandsTest, FailingPushIsNotRepeatedFailingResetIs) {
     bus.faults().clear();
     if (on) bus.faults().failAlways(FaultKind::Drop);
   };
-  core->requests.module[RequestFlags::Push] = true;
-  core->requests.module[RequestFlags::ResetCommand] = true;
+  core->link.requests.module[RequestFlags::Push] = true;
+  core->link.requests.module[RequestFlags::ResetCommand] = true;
   // The status read must still pass: drop only while the requests are served.
   cycle->setOperation(RequestFlags::Push, [&] {
     dropWriteReplies(true);
-    const bool ok = sendCommand(core->operationContext(), command::kPush, command::kPush);
+    const bool ok = sendCommand(core->operation.context(), command::kPush, command::kPush);
     dropWriteReplies(false);
     return ok;
   });
   int resets = 0;
   cycle->setOperation(RequestFlags::ResetCommand, [&] {
     dropWriteReplies(++resets < 3);
-    const bool ok = sendCommand(core->operationContext(), command::kReset, command::kReset);
+    const bool ok = sendCommand(core->operation.context(), command::kReset, command::kReset);
     dropWriteReplies(false);
     return ok;
   });
   cycle->pollPass();
-  EXPECT_FALSE(core->requests.module[RequestFlags::Push]);
-  EXPECT_TRUE(core->requests.module[RequestFlags::ResetCommand]);
+  EXPECT_FALSE(core->link.requests.module[RequestFlags::Push]);
+  EXPECT_TRUE(core->link.requests.module[RequestFlags::ResetCommand]);
   ASSERT_EQ(prompter.boxes.size(), 2u);  // the push and the first reset
   EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
   EXPECT_EQ(prompter.boxes[0].text, "Ошибка подтверждения записи из модуля");
   cycle->pollPass();
-  EXPECT_TRUE(core->requests.module[RequestFlags::ResetCommand]);
+  EXPECT_TRUE(core->link.requests.module[RequestFlags::ResetCommand]);
   EXPECT_EQ(prompter.boxes.size(), 3u);
   cycle->pollPass();
-  EXPECT_FALSE(core->requests.module[RequestFlags::ResetCommand]);
+  EXPECT_FALSE(core->link.requests.module[RequestFlags::ResetCommand]);
   EXPECT_EQ(resets, 3);
   EXPECT_EQ(prompter.boxes.size(), 3u);
   EXPECT_EQ(writesSeen, 5 + 5 + 5 + 1);  // every attempt reached the module
@@ -129,19 +129,19 @@ TEST_F(CommandsTest, APressedCommandGoesWithinTheLimitOrNever) {
     cycle->pollPass();
     const uint32_t pressedAt = clock.tick();
     if (c.pressed)
-      ASSERT_EQ(pressCommand(core->operationContext(), c.request), "");
+      ASSERT_EQ(pressCommand(core->operation.context(), c.request), "");
     else
-      core->requests.raise(c.request);
+      core->link.requests.raise(c.request);
     cycle->pollPass();  // the request waits, and the panel says so
-    EXPECT_TRUE(core->progress.visible());
+    EXPECT_TRUE(core->link.progress.visible());
     clock.advance(c.awayMs);
     bus.setModulePlugged(true);
     ASSERT_TRUE(online() || online());
     cycle->pollPass();
     EXPECT_EQ(std::count(written.begin(), written.end(), c.reg), c.sent ? 1 : 0)
         << clock.tick() - pressedAt << " ms after the press";
-    EXPECT_FALSE(core->requests.module[c.request]);
-    EXPECT_FALSE(core->progress.visible());
+    EXPECT_FALSE(core->link.requests.module[c.request]);
+    EXPECT_FALSE(core->link.progress.visible());
     if (c.sent) {
       EXPECT_TRUE(prompter.boxes.empty());
       continue;
@@ -159,15 +159,15 @@ TEST_F(CommandsTest, APressedCommandGoesWithinTheLimitOrNever) {
 // is left to go out when the job is over.
 TEST_F(CommandsTest, APressDuringALongJobIsRefused) {
   {
-    const WorkerActivity::Hold search(core->activity, "поиск модулей");
+    const WorkerActivity::Hold search(core->link.activity, "поиск модулей");
     for (RequestFlags::Module request :
          {RequestFlags::Push, RequestFlags::Pull, RequestFlags::ResetCommand}) {
-      EXPECT_EQ(pressCommand(core->operationContext(), request),
+      EXPECT_EQ(pressCommand(core->operation.context(), request),
                 "Команда не отправлена: идёт поиск модулей");
-      EXPECT_FALSE(core->requests.module[request]);
+      EXPECT_FALSE(core->link.requests.module[request]);
     }
   }
-  EXPECT_FALSE(core->activity.busy());
+  EXPECT_FALSE(core->link.activity.busy());
   cycle->pollPass();
   EXPECT_TRUE(written.empty());
   EXPECT_TRUE(journal().contains(
@@ -185,15 +185,15 @@ TEST(FeedbackInputs, ByInputMap) {
 
 TEST_F(CommandsTest, InputMapIsReadFromFirmware200) {
   bus.module().set(76, 1);
-  core->requests.module[RequestFlags::InputMap] = true;
+  core->link.requests.module[RequestFlags::InputMap] = true;
   cycle->pollPass();
-  EXPECT_EQ(core->operation.inputMap, 1);
+  EXPECT_EQ(core->operation.state.inputMap, 1);
   bus.module().installFirmware(104);
-  core->requests.identify = true;
+  core->link.requests.identify = true;
   ASSERT_TRUE(online());
-  core->requests.module[RequestFlags::InputMap] = true;
+  core->link.requests.module[RequestFlags::InputMap] = true;
   cycle->pollPass();
-  EXPECT_EQ(core->operation.inputMap, -1);
+  EXPECT_EQ(core->operation.state.inputMap, -1);
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ class CyclesTest : public ::testing::Test, public SimSession<OperationSession> {
       }
     });
   }
-  Cycles cycles() { return Cycles(core->operationContext()); }
-  CyclesState& state() { return core->operation.cycles; }
+  Cycles cycles() { return Cycles(core->operation.context()); }
+  CyclesState& state() { return core->operation.state.cycles; }
   CyclesState::View view() { return state().view(); }
   // Passes, with `stepMs` of virtual time between them, until `done` or `limit` passes.
   int passUntil(const std::function<bool()>& done, uint32_t stepMs = 1000, int limit = 10000) {
@@ -120,8 +120,8 @@ TEST_F(CyclesTest, NoFeedbackMotionsLastTheirTimeAndEndWithAReset) {
   state().noFeedback = true;
   ASSERT_TRUE(cycles().startOrContinue("10"));
   EXPECT_FALSE(view().noFeedbackTimeEditable);
-  EXPECT_EQ(core->mem.readString("cycles", "no_fb_time", "-"), "10");
-  EXPECT_EQ(core->mem.readInteger("cycles", "no_feedback", -1), 1);
+  EXPECT_EQ(core->link.mem.readString("cycles", "no_fb_time", "-"), "10");
+  EXPECT_EQ(core->link.mem.readInteger("cycles", "no_feedback", -1), 1);
   cycle->pollPass();  // the push is sent
   const uint32_t pushStart = clock.tick();
   passUntil([&] { return state().stage() != CyclesState::Stage::Push; }, 500);
@@ -152,13 +152,13 @@ TEST_F(CyclesTest, StopAndContinueCarryTheSeconds) {
   EXPECT_EQ(state().run(), CyclesState::Run::Paused);
   EXPECT_EQ(view().status, "ПРИОСТАНОВЛЕНЫ: ПАУЗА");
   EXPECT_EQ(view().statusShade, CyclesState::Shade::Lime);
-  EXPECT_TRUE(core->requests.module[RequestFlags::ResetCommand]);
+  EXPECT_TRUE(core->link.requests.module[RequestFlags::ResetCommand]);
   cycle->pollPass();  // the reset goes out
   bus.module().set(11, 0);
   cycle->pollPass();
   clock.advance(60000);
   ASSERT_TRUE(cycles().startOrContinue("10"));
-  EXPECT_TRUE(core->requests.module[RequestFlags::Push]);
+  EXPECT_TRUE(core->link.requests.module[RequestFlags::Push]);
   cycle->pollPass();  // well under a second: the push again, then the stage
   EXPECT_EQ(std::count(commands.begin(), commands.end(), 8), 2);
   EXPECT_EQ(view().fields[CyclesState::StageOn], "ВКАТ/ВКЛЮЧЕНИЕ:  7 сек");
@@ -206,7 +206,7 @@ TEST_F(CyclesTest, TheRunsOwnResetWaitsForTheModule) {
   });
   state().noFeedback = true;
   ASSERT_TRUE(cycles().startOrContinue("1"));
-  passUntil([&] { return bool(core->requests.module[RequestFlags::ResetCommand]); }, 500);
+  passUntil([&] { return bool(core->link.requests.module[RequestFlags::ResetCommand]); }, 500);
   ASSERT_EQ(state().stage(), CyclesState::Stage::PauseAfterPush);
   bus.setModulePlugged(false);
   const uint32_t lostAt = clock.tick();
@@ -214,7 +214,7 @@ TEST_F(CyclesTest, TheRunsOwnResetWaitsForTheModule) {
   EXPECT_EQ(state().run(), CyclesState::Run::Paused);  // the link watch
   commands.clear();
   bus.setModulePlugged(true);
-  passUntil([&] { return !core->requests.module[RequestFlags::ResetCommand]; }, 0, 5);
+  passUntil([&] { return !core->link.requests.module[RequestFlags::ResetCommand]; }, 0, 5);
   EXPECT_EQ(commands, std::vector<int>{command::kReset});
 }
 
@@ -227,7 +227,7 @@ TEST_F(CyclesTest, ResetOfTheRunClearsEverything) {
   ASSERT_EQ(view().done, "0");
   ASSERT_TRUE(view().active[CyclesState::StagePauseAfterOff]);
   cycles().reset();
-  EXPECT_TRUE(core->requests.module[RequestFlags::ResetCommand]);
+  EXPECT_TRUE(core->link.requests.module[RequestFlags::ResetCommand]);
   EXPECT_EQ(state().run(), CyclesState::Run::Stopped);
   EXPECT_EQ(state().stage(), CyclesState::Stage::Start);
   EXPECT_EQ(state().cyclesDone(), 0);
@@ -280,7 +280,7 @@ TEST_F(CyclesTest, EndPositionInputsFollowTheInputMap) {
     cycles().reset();
     for (uint16_t r : {23, 24, 26, 27}) bus.module().set(r, 0);
     bus.module().set(76, c.map);
-    core->requests.module[RequestFlags::InputMap] = true;
+    core->link.requests.module[RequestFlags::InputMap] = true;
     cycle->pollPass();
     ASSERT_TRUE(cycles().startOrContinue("10"));
     cycle->pollPass();        // the push goes out
@@ -322,10 +322,10 @@ TEST_F(CyclesTest, LinkWatchPausesAfterThreeSeconds) {
     cycle->pollPass();
     bus.setModulePlugged(false);
     // Exactly: the first pass off line notes the time, a later one judges it.
-    core->flags.moduleOnline = false;
-    Cycles(core->operationContext()).cyclesStep();
+    core->link.flags.moduleOnline = false;
+    Cycles(core->operation.context()).cyclesStep();
     clock.advance(downMs);
-    Cycles(core->operationContext()).cyclesStep();
+    Cycles(core->operation.context()).cyclesStep();
     const bool paused = state().run() == CyclesState::Run::Paused;
     EXPECT_EQ(paused, downMs >= 3000);
     if (paused) {
@@ -346,7 +346,7 @@ TEST_F(CyclesTest, AdapterPulledOutPausesTheRun) {
   line->setAbsent(true);
   const uint32_t pulledAt = clock.tick();
   passUntil([&] { return state().run() != CyclesState::Run::Running; }, 0, 100);
-  EXPECT_FALSE(core->port().isOpen());
+  EXPECT_FALSE(core->link.port().isOpen());
   EXPECT_EQ(state().run(), CyclesState::Run::Paused);
   EXPECT_LE(clock.tick() - pulledAt, 5000u);
   ASSERT_FALSE(prompter.boxes.empty());
@@ -356,7 +356,7 @@ TEST_F(CyclesTest, AdapterPulledOutPausesTheRun) {
   line->setAbsent(false);
   commands.clear();
   passUntil([] { return false; }, 1000, 5);
-  EXPECT_TRUE(core->flags.moduleOnline);
+  EXPECT_TRUE(core->link.flags.moduleOnline);
   EXPECT_EQ(state().run(), CyclesState::Run::Paused);
   EXPECT_TRUE(commands.empty());
 }
@@ -378,7 +378,7 @@ TEST_F(CyclesTest, InvalidSettingsAreRefused) {
     EXPECT_FALSE(cycles().setPause(text));
   }
   EXPECT_EQ(state().cyclesNumber(), 3);
-  EXPECT_EQ(core->mem.readInteger("cycles", "number", 0), 3);
+  EXPECT_EQ(core->link.mem.readInteger("cycles", "number", 0), 3);
   EXPECT_EQ(SettingsStore(dir.filePath("mem.ini")).readInteger("cycles", "pause", 0), 5);
 
   state().noFeedback = true;

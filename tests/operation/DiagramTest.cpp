@@ -16,7 +16,7 @@ class DiagramTest : public ::testing::Test, public SimSession<OperationSession> 
     });
     ASSERT_TRUE(online());
   }
-  DiagramState& diagram() { return core->operation.diagram; }
+  DiagramState& diagram() { return core->operation.state.diagram; }
   int plotted() { return diagram().pointsSince(DiagramState::Main, 0).total; }
   std::vector<int> samples;
 };
@@ -25,7 +25,7 @@ class DiagramTest : public ::testing::Test, public SimSession<OperationSession> 
 TEST_F(DiagramTest, ARecordingPerMotion) {
   diagram().drawing = true;
   diagram().add(DiagramState::Main, 0, 1);  // a point of an earlier motion
-  core->params.diagramValueIndex = 2;
+  core->parameters.state.diagramValueIndex = 2;
   for (int state : {0, 1, 1, 1, 3, 0}) {
     bus.module().set(11, uint16_t(state));
     cycle->pollPass();
@@ -35,7 +35,7 @@ TEST_F(DiagramTest, ARecordingPerMotion) {
   EXPECT_EQ(plotted(), 3);
   EXPECT_EQ(diagram().lastValue, 102);
   EXPECT_FALSE(diagram().recording);
-  EXPECT_FALSE(core->params.outputsPaused);
+  EXPECT_FALSE(core->parameters.state.outputsPaused);
 }
 
 TEST_F(DiagramTest, ManualClearingKeepsEarlierMotionsAndUndrawnValuesAreStillShown) {
@@ -63,7 +63,7 @@ TEST_F(DiagramTest, LinkLossEndsTheRecording) {
   cycle->pollPass();
   cycle->pollPass();
   EXPECT_TRUE(diagram().recording);
-  EXPECT_TRUE(core->params.outputsPaused);  // the outputs are skipped while drawing
+  EXPECT_TRUE(core->parameters.state.outputsPaused);  // the outputs are skipped while drawing
   bus.setModulePlugged(false);
   cycle->pollPass();
   cycle->pollPass();
@@ -84,7 +84,7 @@ TEST_F(DiagramTest, TimeAxisEndsAfterTheLastSample) {
 
   diagram().testTimeBase = clock.tick();
   clock.advance(1500);
-  addTestDiagramPoint(core->operationContext(), 77);
+  addTestDiagramPoint(core->operation.context(), 77);
   const DiagramState::Points p = diagram().pointsSince(DiagramState::Test, 2);
   ASSERT_EQ(p.x.size(), 1);
   EXPECT_DOUBLE_EQ(p.x[0], 1.5);

@@ -21,7 +21,7 @@ class EventLogTest : public ::testing::Test, public SimSession<OperationSession>
         }) {}
   void SetUp() override {
     log().loadTexts(kCommands, kSwitches);
-    QObject::connect(&core->progress, &ProgressLine::changed,
+    QObject::connect(&core->link.progress, &ProgressLine::changed,
                      [this](bool visible, const QString& text) {
                        panel << (visible ? text : QStringLiteral("(hidden)"));
                      });
@@ -31,8 +31,8 @@ class EventLogTest : public ::testing::Test, public SimSession<OperationSession>
     ASSERT_TRUE(online());
   }
 
-  EventLogState& log() { return core->operation.log; }
-  EventLog operations() { return EventLog(core->operationContext()); }
+  EventLogState& log() { return core->operation.state.log; }
+  EventLog operations() { return EventLog(core->operation.context()); }
   // Records the module holds, the oldest first, each stamped a minute after the last.
   void addRecords(int n, uint8_t kind = ModuleLog::Command, uint8_t code = 1) {
     for (int i = 0; i < n; ++i) {
@@ -80,7 +80,7 @@ TEST_F(EventLogTest, CounterThatCannotBeReadShowsDashes) {
   EXPECT_EQ(log().readCountText(), "---");
   EXPECT_EQ(log().keepLog(), -1);
   EXPECT_EQ(linkText(), "Ошибка получения результата из модуля");
-  EXPECT_FALSE(core->flags.moduleOnline);
+  EXPECT_FALSE(core->link.flags.moduleOnline);
 }
 
 // What is typed, against what the module holds: the field is corrected and that many records
@@ -290,17 +290,17 @@ TEST_F(EventLogTest, FailuresEndTheFetch) {
 
 TEST_F(EventLogTest, RequestsAreServedByThePass) {
   addRecords(3);
-  core->requests.module[RequestFlags::LogTab] = true;
+  core->link.requests.module[RequestFlags::LogTab] = true;
   cycle->pollPass();
   EXPECT_EQ(log().counterText(), "3");
-  core->requests.module[RequestFlags::ReadLog] = true;
+  core->link.requests.module[RequestFlags::ReadLog] = true;
   cycle->pollPass();
   EXPECT_EQ(log().recordsRead, 3u);
-  core->requests.module[RequestFlags::ClearLog] = true;
+  core->link.requests.module[RequestFlags::ClearLog] = true;
   cycle->pollPass();
   EXPECT_EQ(log().recordsRead, 0u);
-  EXPECT_FALSE(core->requests.module[RequestFlags::ReadLog]);
-  EXPECT_FALSE(core->requests.module[RequestFlags::ClearLog]);
+  EXPECT_FALSE(core->link.requests.module[RequestFlags::ReadLog]);
+  EXPECT_FALSE(core->link.requests.module[RequestFlags::ClearLog]);
 }
 
 // The switch is written by a job of the worker between two exchanges, and read back.
@@ -309,7 +309,7 @@ TEST_F(EventLogTest, KeepLogSwitch) {
   ASSERT_EQ(log().keepLog(), 1);
   int writes = 0;
   bus.module().setWriteHook([&](uint16_t first, uint16_t) { writes += first == 335; });
-  const OperationContext ctx = core->operationContext();
+  const OperationContext ctx = core->operation.context();
   cycle->post([ctx] { EventLog(ctx).keepLogClicked(true); });  // as shown: nothing to write
   cycle->pollPass();
   EXPECT_EQ(writes, 0);

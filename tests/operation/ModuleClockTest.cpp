@@ -89,7 +89,7 @@ class ModuleClockTest : public ::testing::Test, public SimSession<OperationSessi
  protected:
   void SetUp() override {
     clockState().updateFromPc = false;
-    QObject::connect(&core->progress, &ProgressLine::changed,
+    QObject::connect(&core->link.progress, &ProgressLine::changed,
                      [this](bool visible, const QString& text) {
                        panel << (visible ? text : QStringLiteral("(hidden)"));
                        panelTicks.push_back(clock.tick());
@@ -99,10 +99,10 @@ class ModuleClockTest : public ::testing::Test, public SimSession<OperationSessi
     });
     ASSERT_TRUE(online());
   }
-  ModuleClockState& clockState() { return core->operation.clock; }
+  ModuleClockState& clockState() { return core->operation.state.clock; }
   void requestWrite(const QStringList& values) {
     clockState().setNewValues(values);
-    core->requests.module[RequestFlags::SetClock] = true;
+    core->link.requests.module[RequestFlags::SetClock] = true;
     cycle->pollPass();
   }
   QString journal() {
@@ -121,7 +121,7 @@ TEST_F(ModuleClockTest, WritesTheCheckedValuesInOneFrame) {
   EXPECT_EQ(panel, QStringList({"Запись времени в модуль...", "УСПЕШНО!!!", "(hidden)"}));
   EXPECT_EQ(panelTicks[2] - panelTicks[1], ModuleClock::kPanelPauseMs);
   EXPECT_TRUE(prompter.boxes.empty());
-  EXPECT_FALSE(core->requests.module[RequestFlags::SetClock]);
+  EXPECT_FALSE(core->link.requests.module[RequestFlags::SetClock]);
   EXPECT_TRUE(journal().contains("Время модуля установлено: 01.03.2024 12:00:00"));
 }
 
@@ -134,14 +134,14 @@ TEST_F(ModuleClockTest, RefusedValuesWriteNothing) {
   EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
   EXPECT_EQ(prompter.boxes[0].text, "Число в ячейке: Год не может быть меньше 2000");
   EXPECT_EQ(prompter.boxes[1].text, "Число в ячейке: Минуты не может быть больше 59");
-  EXPECT_FALSE(core->requests.module[RequestFlags::SetClock]);  // not tried again
+  EXPECT_FALSE(core->link.requests.module[RequestFlags::SetClock]);  // not tried again
 }
 
 TEST_F(ModuleClockTest, FailedWriteShowsOnlyThePanel) {
   const uint32_t before = bus.module().clockSeconds();
   bus.module().setWriteHook([&](uint16_t, uint16_t) { bus.faults().failAlways(FaultKind::Drop); });
   clockState().setNewValues({"2030", "6", "15", "8", "30", "0"});
-  ModuleClock(core->operationContext()).writeModuleClock();
+  ModuleClock(core->operation.context()).writeModuleClock();
   bus.faults().clear();
   EXPECT_EQ(panel,
             QStringList({"Запись времени в модуль...", "Ошибка!!!", "(hidden)", "(hidden)"}));
@@ -158,7 +158,7 @@ TEST_F(ModuleClockTest, DisplayFollowsTheModuleOnItsPage) {
   bus.module().setClockSeconds(0);
   cycle->pollPass();
   EXPECT_EQ(clockState().displayTexts(), QStringList(6, "----"));  // another page
-  core->params.activePage = ParameterState::Page::LogTime;
+  core->parameters.state.activePage = ParameterState::Page::LogTime;
   cycle->pollPass();
   EXPECT_EQ(clockState().displayTexts(), QStringList({"1970", "01", "01", "00", "00", "00"}));
   bus.module().log().setClock(&clock);
@@ -182,7 +182,7 @@ TEST_F(ModuleClockTest, TableFollowsTheComputerWhileTicked) {
 
   bus.setModulePlugged(false);
   cycle->pollPass();  // this pass finds the module gone
-  ASSERT_FALSE(core->flags.moduleOnline);
+  ASSERT_FALSE(core->link.flags.moduleOnline);
   now = now.addSecs(1);
   cycle->pollPass();
   EXPECT_EQ(clockState().newValues(), QStringList({"2031", "07", "04", "09", "05", "03"}));

@@ -53,8 +53,8 @@ std::vector<Field> clockFields() {
                written =
                    QString::number(uint32_t(s.bus.module().get(5)) << 16 | s.bus.module().get(4));
            });
-           s.core->operation.clock.setNewValues(values);
-           ModuleClock(s.core->operationContext()).writeModuleClock();
+           s.core->operation.state.clock.setNewValues(values);
+           ModuleClock(s.core->operation.context()).writeModuleClock();
            return Outcome{message(s), written};
          },
          [=](const TypedInput& in) {
@@ -94,12 +94,12 @@ TEST(TypedValues, EveryFieldOfTheControlAndLogPages) {
       {QStringLiteral("EditReadCount"),
        [](SimSession<OperationSession>& s, const TypedInput& in) {
          for (int i = 0; i < kRecords; ++i) s.bus.module().logEvent(1, 1);
-         EventLog log(s.core->operationContext());
+         EventLog log(s.core->operation.context());
          log.showLogState();
-         s.core->operation.log.setReadCountText(in.text);
+         s.core->operation.state.log.setReadCountText(in.text);
          log.readLogRecords();
-         return Outcome{message(s), s.core->operation.log.readCountText() + ' ' +
-                                        QString::number(s.core->operation.log.rowCount() - 1)};
+         return Outcome{message(s), s.core->operation.state.log.readCountText() + ' ' +
+                                        QString::number(s.core->operation.state.log.rowCount() - 1)};
        },
        [](const TypedInput& in) {
          const qint64 n = std::min<qint64>(in.within(1, INT32_MAX).value_or(1), kRecords);
@@ -110,7 +110,7 @@ TEST(TypedValues, EveryFieldOfTheControlAndLogPages) {
   for (const char* key : {"number", "pause"})
     fields.push_back({QLatin1String(key),
                       [key](SimSession<OperationSession>& s, const TypedInput& in) {
-                        Cycles c(s.core->operationContext());
+                        Cycles c(s.core->operation.context());
                         const bool taken = QLatin1String(key) == QLatin1String("number")
                                                ? c.setCyclesNumber(in.text)
                                                : c.setPause(in.text);
@@ -126,8 +126,8 @@ TEST(TypedValues, EveryFieldOfTheControlAndLogPages) {
   fields.push_back(
       {QStringLiteral("EditNoFeedbackTime"),
        [](SimSession<OperationSession>& s, const TypedInput& in) {
-         s.core->operation.cycles.noFeedback = true;
-         const bool started = Cycles(s.core->operationContext()).startOrContinue(in.text);
+         s.core->operation.state.cycles.noFeedback = true;
+         const bool started = Cycles(s.core->operation.context()).startOrContinue(in.text);
          const SettingsStore onDisk(s.dir.filePath(QStringLiteral("mem.ini")));
          return Outcome{message(s), QString::number(started) + ' ' +
                                         onDisk.readString(QStringLiteral("cycles"),

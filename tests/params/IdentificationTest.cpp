@@ -21,7 +21,7 @@ class IdentificationTest : public ::testing::Test {
     }
     core = std::make_unique<ParameterSession>(dir.path(), prompter,
                                               std::make_unique<MemoryLine>(bus, clock), clock);
-    core->port().openPort("COM1");
+    core->link.port().openPort("COM1");
   }
 
   QTemporaryDir dir;
@@ -89,10 +89,10 @@ TEST_F(IdentificationTest, VersionShownAndCheckedAgainstTheMaximum) {
     ASSERT_TRUE(QDir().mkpath(dir.path()));
     start(c.morvex);
     bus.module().installFirmware(c.version, c.revision);
-    Identification id(core->parameterContext());
+    Identification id(core->parameters.context());
     EXPECT_EQ(id.selectFirmwareLayout(), c.returned);
-    EXPECT_EQ(core->status.text(StatusLine::Firmware), c.panel);
-    EXPECT_EQ(core->status.text(StatusLine::Link) == "НЕИЗВЕСТНАЯ ВЕРСИЯ ПРОШИВКИ МОДУЛЯ",
+    EXPECT_EQ(core->link.status.text(StatusLine::Firmware), c.panel);
+    EXPECT_EQ(core->link.status.text(StatusLine::Link) == "НЕИЗВЕСТНАЯ ВЕРСИЯ ПРОШИВКИ МОДУЛЯ",
               c.unknown);
   }
 }
@@ -100,11 +100,11 @@ TEST_F(IdentificationTest, VersionShownAndCheckedAgainstTheMaximum) {
 TEST_F(IdentificationTest, SilentModuleGivesMinusOne) {
   start();
   bus.setModulePlugged(false);
-  Identification id(core->parameterContext());
+  Identification id(core->parameters.context());
   EXPECT_EQ(id.selectFirmwareLayout(), -1);
-  EXPECT_EQ(core->status.text(StatusLine::Firmware), "Версия прошивки ------");
-  EXPECT_EQ(core->status.text(StatusLine::Link), "Ошибка получения результата из модуля");
-  EXPECT_FALSE(core->flags.moduleOnline);
+  EXPECT_EQ(core->link.status.text(StatusLine::Firmware), "Версия прошивки ------");
+  EXPECT_EQ(core->link.status.text(StatusLine::Link), "Ошибка получения результата из модуля");
+  EXPECT_FALSE(core->link.flags.moduleOnline);
 }
 
 TEST_F(IdentificationTest, NameSections) {
@@ -127,33 +127,33 @@ TEST_F(IdentificationTest, NameSections) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.di);
     start();
-    core->mem.writeInteger("measure", "type", c.type);
+    core->link.mem.writeInteger("measure", "type", c.type);
     bus.module().installFirmware(c.version, 0);
     bus.module().setLogicNumber(c.logic);
     bus.module().setInputMap(c.map);
-    Identification id(core->parameterContext());
+    Identification id(core->parameters.context());
     id.selectFirmwareLayout();
     if (c.logicReadFails) bus.faults().failNext(FaultKind::Drop, ModbusRtuClient::kAttempts);
     EXPECT_EQ(id.selectNameSections(), c.logicReadFails ? 1 : c.logic);
-    EXPECT_EQ(core->params.tables.firmware().diSection, c.di);
-    EXPECT_EQ(core->params.tables.firmware().errSection, c.err);
-    EXPECT_EQ(core->status.text(StatusLine::Logic), c.panel);
+    EXPECT_EQ(core->parameters.state.tables.firmware().diSection, c.di);
+    EXPECT_EQ(core->parameters.state.tables.firmware().errSection, c.err);
+    EXPECT_EQ(core->link.status.text(StatusLine::Logic), c.panel);
   }
 }
 
 TEST_F(IdentificationTest, TablesBuiltWithNamesAndDefaults) {
   start();
   {
-    core->mem.writeString("main_timers_v201", "n2", "Время вката");
-    core->mem.writeString("debug_names_v102", "n3", "Ток мотора");
-    core->mem.writeString("measure", "diag", "Ток мотора");
+    core->link.mem.writeString("main_timers_v201", "n2", "Время вката");
+    core->link.mem.writeString("debug_names_v102", "n3", "Ток мотора");
+    core->link.mem.writeString("measure", "diag", "Ток мотора");
   }
   bus.module().installFirmware(205, 0);
-  Identification id(core->parameterContext());
+  Identification id(core->parameters.context());
   id.selectFirmwareLayout();
   id.selectNameSections();
   id.buildTables();
-  const ParameterTables& t = core->params.tables;
+  const ParameterTables& t = core->parameters.state.tables;
   EXPECT_EQ(t.rowCount(ParameterTables::DigInputs), 17);
   EXPECT_EQ(t.name(ParameterTables::DigInputs, 0), "ВХОД 1");
   EXPECT_EQ(t.name(ParameterTables::DigOutputs, 2), "ВЫХОД 3");
@@ -164,14 +164,14 @@ TEST_F(IdentificationTest, TablesBuiltWithNamesAndDefaults) {
   EXPECT_EQ(t.table(ParameterTables::Timers).start, 97);
   EXPECT_EQ(t.rowCount(ParameterTables::Actu), 5);
   EXPECT_EQ(t.rowCount(ParameterTables::AutoReset), 2);
-  EXPECT_EQ(core->params.diagramValueIndex, 2);
-  EXPECT_EQ(core->params.testDiagramValueIndex, 0);
+  EXPECT_EQ(core->parameters.state.diagramValueIndex, 2);
+  EXPECT_EQ(core->parameters.state.testDiagramValueIndex, 0);
 }
 
 TEST_F(IdentificationTest, EmptyBuildAtStartUp) {
   start();
-  Identification(core->parameterContext()).buildTables();
-  const ParameterTables& t = core->params.tables;
+  Identification(core->parameters.context()).buildTables();
+  const ParameterTables& t = core->parameters.state.tables;
   EXPECT_EQ(t.rowCount(ParameterTables::DigInputs), 17);
   EXPECT_EQ(t.rowCount(ParameterTables::Timers), 0);
   EXPECT_EQ(t.rowCount(ParameterTables::Amps), 0);

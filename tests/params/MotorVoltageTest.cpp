@@ -19,18 +19,18 @@ class MotorVoltageTest : public ::testing::Test {
     sim->bus.module().set(ModuleModel::MotorVoltageType, type);
     sim->bus.module().setMotorPassword(modulePassword);
     ASSERT_TRUE(sim->online());
-    core().requests.module[RequestFlags::MainRead] = true;
+    core().link.requests.module[RequestFlags::MainRead] = true;
     ASSERT_TRUE(sim->online());
-    ASSERT_EQ(core().params.tables.choices().motorVoltageType, type);
+    ASSERT_EQ(core().parameters.state.tables.choices().motorVoltageType, type);
     sim->prompter.boxes.clear();
   }
   // What ButtonChange leaves behind on a confirmed dialog, then the pass that serves it.
   void change(const QString& typed) {
-    core().params.storeMotorPassword(typed);
-    core().requests.module[RequestFlags::MotorVoltage] = true;
+    core().parameters.state.storeMotorPassword(typed);
+    core().link.requests.module[RequestFlags::MotorVoltage] = true;
     requestsBefore = sim->line->requestCount();
     sim->cycle->pollPass();
-    EXPECT_FALSE(core().requests.module[RequestFlags::MotorVoltage]);
+    EXPECT_FALSE(core().link.requests.module[RequestFlags::MotorVoltage]);
   }
   // Requests of a pass that serves nothing: the status read.
   int plainPass() {
@@ -72,11 +72,11 @@ TEST_F(MotorVoltageTest, AcceptedPasswordSwitchesTheTypeAndAsksForTheTablesAgain
     EXPECT_EQ(reg(ModuleModel::MotorChangeResult), 1);
     EXPECT_EQ(reg(ModuleModel::MotorVoltageType), c.newType);
     EXPECT_EQ(boxes(), (Boxes{{"ОК", "Напряжение мотора успешно изменено"}}));
-    EXPECT_TRUE(core().requests.module[RequestFlags::MainRead]);
+    EXPECT_TRUE(core().link.requests.module[RequestFlags::MainRead]);
     // The next pass reads the tables and shows the new type.
     sim->cycle->pollPass();
-    EXPECT_EQ(core().params.tables.choices().motorVoltageType, c.newType);
-    EXPECT_TRUE(core().params.takeMotorPassword().isEmpty());  // taken, not kept
+    EXPECT_EQ(core().parameters.state.tables.choices().motorVoltageType, c.newType);
+    EXPECT_TRUE(core().parameters.state.takeMotorPassword().isEmpty());  // taken, not kept
   }
 }
 
@@ -86,7 +86,7 @@ TEST_F(MotorVoltageTest, RefusedPasswordOrUnreadableResultSaysWrongPassword) {
   EXPECT_EQ(reg(ModuleModel::MotorChangeResult), 0);
   EXPECT_EQ(reg(ModuleModel::MotorVoltageType), 0);
   EXPECT_EQ(boxes(), (Boxes{{"Ошибка", "Неверный пароль при смене напряжения мотора"}}));
-  EXPECT_TRUE(core().requests.module[RequestFlags::MainRead]);
+  EXPECT_TRUE(core().link.requests.module[RequestFlags::MainRead]);
 
   // Accepted, but the module falls silent before its verdict can be read.
   start(0);
@@ -96,7 +96,7 @@ TEST_F(MotorVoltageTest, RefusedPasswordOrUnreadableResultSaysWrongPassword) {
   EXPECT_EQ(reg(ModuleModel::MotorVoltageType), 1);
   EXPECT_EQ(sim->line->requestCount() - requestsBefore, perPass + 1 + ModbusRtuClient::kAttempts);
   EXPECT_EQ(boxes(), (Boxes{{"Ошибка", "Неверный пароль при смене напряжения мотора"}}));
-  EXPECT_TRUE(core().requests.module[RequestFlags::MainRead]);
+  EXPECT_TRUE(core().link.requests.module[RequestFlags::MainRead]);
 }
 
 // The module's verdict alone does not make the change: register 119 must read back the new type.
@@ -129,8 +129,8 @@ TEST_F(MotorVoltageTest, AcceptedChangeMustReadBack) {
     change("5249");
     EXPECT_EQ(reg(ModuleModel::MotorChangeResult), 1);
     EXPECT_EQ(boxes(), (Boxes{{"Ошибка", c.text}}));
-    EXPECT_EQ(core().params.tables.choices().motorVoltageType, 0);
-    EXPECT_TRUE(core().requests.module[RequestFlags::MainRead]);
+    EXPECT_EQ(core().parameters.state.tables.choices().motorVoltageType, 0);
+    EXPECT_TRUE(core().link.requests.module[RequestFlags::MainRead]);
   }
 }
 
@@ -144,7 +144,7 @@ TEST_F(MotorVoltageTest, PasswordThatIsNoNumberSendsNothing) {
     change(typed);
     EXPECT_EQ(sim->line->requestCount() - requestsBefore, perPass);
     EXPECT_EQ(boxes(), (Boxes{{"Ошибка", "Некорректное значение пароля"}}));
-    EXPECT_FALSE(core().requests.module[RequestFlags::MainRead]);
+    EXPECT_FALSE(core().link.requests.module[RequestFlags::MainRead]);
     EXPECT_EQ(reg(ModuleModel::MotorVoltageType), 0);
   }
 }
@@ -166,14 +166,14 @@ TEST_F(MotorVoltageTest, WriteNeverAcknowledgedGivesItsErrorAndReadsNoResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     start(0);
-    core().params.storeMotorPassword("5249");
+    core().parameters.state.storeMotorPassword("5249");
     c.breakIt(*sim);
     const int before = sim->line->requestCount();
     // Served directly: a pass would not get past its status read on this line.
-    EXPECT_FALSE(MotorVoltage(core().parameterContext()).changeMotorVoltage());
+    EXPECT_FALSE(MotorVoltage(core().parameters.context()).changeMotorVoltage());
     EXPECT_EQ(sim->line->requestCount() - before, ModbusRtuClient::kAttempts);  // no read of 269
     EXPECT_EQ(boxes(), (Boxes{{"Ошибка", c.error}}));
-    EXPECT_FALSE(core().requests.module[RequestFlags::MainRead]);
+    EXPECT_FALSE(core().link.requests.module[RequestFlags::MainRead]);
     EXPECT_EQ(reg(ModuleModel::MotorVoltageType), c.typeAfter);
   }
 }
@@ -188,7 +188,7 @@ TEST_F(MotorVoltageTest, WriteStopsAtTheFirstAcknowledgedAttempt) {
     ++frames;
   });
   QString error = "untouched";
-  EXPECT_TRUE(MotorVoltage(core().parameterContext()).writeMotorVoltage(5249, 1, &error));
+  EXPECT_TRUE(MotorVoltage(core().parameters.context()).writeMotorVoltage(5249, 1, &error));
   EXPECT_EQ(frames, 3);
   EXPECT_EQ(error, "untouched");
   EXPECT_EQ(reg(ModuleModel::MotorVoltageType), 0);
@@ -199,8 +199,8 @@ TEST_F(MotorVoltageTest, JournalNeverHoldsThePassword) {
   change("31337");  // accepted: 118 now has a known "old" value in the client
   change("31337");  // accepted again, back to 24 V
   sim->bus.setModulePlugged(false);
-  core().params.storeMotorPassword("31337");
-  MotorVoltage(core().parameterContext()).changeMotorVoltage();  // five failed attempts, logged too
+  core().parameters.state.storeMotorPassword("31337");
+  MotorVoltage(core().parameters.context()).changeMotorVoltage();  // five failed attempts, logged too
   ASSERT_EQ(reg(ModuleModel::MotorVoltageType), 0);
 
   QFile log(sim->dir.filePath("tarvix.log"));

@@ -46,11 +46,11 @@ class ParameterComparisonTest : public ::testing::Test {
   // The module with `version` online, its main tab read, and that state saved to the file.
   void connectAndSave(int version) {
     bus.module().installFirmware(uint16_t(version));
-    core->flags.moduleOnline = false;
-    core->cycle().pollPass();
-    ASSERT_TRUE(core->flags.moduleOnline);
-    ASSERT_TRUE(TableTransfer(core->parameterContext()).readMainTables());
-    ASSERT_TRUE(saveParameterFile(core->parameterContext(), path()));
+    core->link.flags.moduleOnline = false;
+    core->link.cycle().pollPass();
+    ASSERT_TRUE(core->link.flags.moduleOnline);
+    ASSERT_TRUE(TableTransfer(core->parameters.context()).readMainTables());
+    ASSERT_TRUE(saveParameterFile(core->parameters.context(), path()));
     line->frames.clear();
   }
   void edit(const char* section, const char* key, const QString& value) {
@@ -59,10 +59,10 @@ class ParameterComparisonTest : public ::testing::Test {
     ASSERT_TRUE(file.flush());
   }
   std::optional<ParameterDifferences> compare() {
-    return ParameterComparison(core->parameterContext()).compareWithFile(path());
+    return ParameterComparison(core->parameters.context()).compareWithFile(path());
   }
   bool write(const ParameterDifferences& rows) {
-    return ParameterComparison(core->parameterContext()).writeDifferences(rows);
+    return ParameterComparison(core->parameters.context()).writeDifferences(rows);
   }
   // The write frames sent since the last clear, any function.
   std::vector<Written> writes() const {
@@ -84,7 +84,7 @@ class ParameterComparisonTest : public ::testing::Test {
                : prompter.boxes.back().caption + '|' + prompter.boxes.back().text;
   }
   QString path() const { return dir.filePath("set.txt"); }
-  ParameterTables& tables() { return core->params.tables; }
+  ParameterTables& tables() { return core->parameters.state.tables; }
   QString journal() const {
     QFile f(dir.filePath("tarvix.log"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -142,7 +142,7 @@ TEST_F(ParameterComparisonTest, DifferingRowsAreListedAndWrittenExactly) {
   // Comparing reads and writes nothing else: the module and the tables are as they were.
   EXPECT_TRUE(writes().empty());
   EXPECT_TRUE(prompter.boxes.empty());
-  EXPECT_FALSE(core->progress.visible());
+  EXPECT_FALSE(core->link.progress.visible());
 
   // A file value that is no number refuses the whole write before the first frame.
   EXPECT_FALSE(write(*found));
@@ -156,7 +156,7 @@ TEST_F(ParameterComparisonTest, DifferingRowsAreListedAndWrittenExactly) {
   rows.removeAt(2);
   tables().setCellText(ParameterTables::Timers, 2, "999");  // typed, not yet written
   QStringList panel;
-  QObject::connect(&core->progress, &ProgressLine::changed, [&](bool visible, const QString& text) {
+  QObject::connect(&core->link.progress, &ProgressLine::changed, [&](bool visible, const QString& text) {
     if (visible) panel << text;
   });
   ASSERT_TRUE(write(rows));
@@ -164,7 +164,7 @@ TEST_F(ParameterComparisonTest, DifferingRowsAreListedAndWrittenExactly) {
             (std::vector<Written>{
                 {6, 68, inps0 + 5}, {6, timers.start + 2, 0x20}, {6, 131, alarm ? 0 : 1}}));
   EXPECT_EQ(panel, QStringList({"Запись параметров в модуль...", "УСПЕШНО!!!"}));
-  EXPECT_EQ(core->progress.count(), "3/3");
+  EXPECT_EQ(core->link.progress.count(), "3/3");
   const QString log = journal();
   EXPECT_TRUE(log.contains(QStringLiteral("рег. 68: %1 -> %2").arg(inps0).arg(inps0 + 5)));
   EXPECT_TRUE(log.contains(QStringLiteral("рег. %1: %2 -> 32").arg(timers.start + 2).arg(timers2)));
@@ -199,10 +199,10 @@ TEST_F(ParameterComparisonTest, RefusedFilesAndFailedReadsGiveNoRows) {
             "Ошибка|Версия файла параметров 204 не соответствует версии текущего "
             "подключенного блока 205");
   EXPECT_TRUE(line->frames.empty());
-  EXPECT_TRUE(core->flags.moduleOnline);
+  EXPECT_TRUE(core->link.flags.moduleOnline);
 
   EXPECT_FALSE(
-      ParameterComparison(core->parameterContext()).compareWithFile(dir.filePath("no.txt")));
+      ParameterComparison(core->parameters.context()).compareWithFile(dir.filePath("no.txt")));
   EXPECT_TRUE(lastBox().startsWith("Ошибка|Не удалось открыть файл параметров"));
 
   // A module that does not answer, or answers with fewer registers than asked, cannot be
@@ -212,14 +212,14 @@ TEST_F(ParameterComparisonTest, RefusedFilesAndFailedReadsGiveNoRows) {
     SCOPED_TRACE(FaultPlan::name(kind));
     bus.faults().failAlways(kind);
     prompter.boxes.clear();
-    core->flags.moduleOnline = true;
+    core->link.flags.moduleOnline = true;
     EXPECT_FALSE(compare());
-    EXPECT_FALSE(core->flags.moduleOnline);
-    EXPECT_EQ(core->status.text(StatusLine::Link), kind == FaultKind::Drop
+    EXPECT_FALSE(core->link.flags.moduleOnline);
+    EXPECT_EQ(core->link.status.text(StatusLine::Link), kind == FaultKind::Drop
                                                        ? "Ошибка получения результата из модуля"
                                                        : "Ошибочная длина ответа от модуля");
     EXPECT_TRUE(prompter.boxes.empty());
-    EXPECT_FALSE(core->progress.visible());
+    EXPECT_FALSE(core->link.progress.visible());
     bus.faults().clear();
   }
 }
@@ -243,7 +243,7 @@ TEST_F(ParameterComparisonTest, FailedWriteStopsThere) {
   EXPECT_EQ(bus.module().get(68), 1);
   EXPECT_EQ(prompter.boxes.size(), 1u);
   EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
-  EXPECT_FALSE(core->progress.visible());
+  EXPECT_FALSE(core->link.progress.visible());
   EXPECT_TRUE(journal().contains("не выполнена"));
 }
 
@@ -255,7 +255,7 @@ TEST_F(ParameterComparisonTest, WrittenRowsAreReadBack) {
   edit("main_inps_v200", "n2", "12");
   bus.module().set(68, 0);
   bus.module().set(69, 0);
-  ASSERT_TRUE(TableTransfer(core->parameterContext()).readMainTables());
+  ASSERT_TRUE(TableTransfer(core->parameters.context()).readMainTables());
   const std::optional<ParameterDifferences> found = compare();
   ASSERT_TRUE(found);
   ASSERT_EQ(found->size(), 2);

@@ -22,10 +22,10 @@ class ParameterFileTest : public ::testing::Test, public SimSession<ParameterSes
   // The module with this firmware identified and its main tab read, as after the reload prompt.
   void connectModule(int version) {
     bus.module().installFirmware(uint16_t(version));
-    core->flags.moduleOnline = false;
+    core->link.flags.moduleOnline = false;
     ASSERT_TRUE(online());
-    ASSERT_EQ(core->flags.firmwareVersion, version);
-    ASSERT_TRUE(TableTransfer(core->parameterContext()).readMainTables());
+    ASSERT_EQ(core->link.flags.firmwareVersion, version);
+    ASSERT_TRUE(TableTransfer(core->parameters.context()).readMainTables());
   }
   QString path(const char* name = "params.txt") const { return dir.filePath(name); }
   QByteArray bytes(const char* name = "params.txt") const {
@@ -41,18 +41,18 @@ class ParameterFileTest : public ::testing::Test, public SimSession<ParameterSes
   QStringList cells() const {
     QStringList out;
     for (ParameterTables::Id id : kFileTables)
-      for (int row = 0; row < core->params.tables.rowCount(id); ++row)
-        out << core->params.tables.cellText(id, row);
+      for (int row = 0; row < core->parameters.state.tables.rowCount(id); ++row)
+        out << core->parameters.state.tables.cellText(id, row);
     return out;
   }
   void fillCells(int base) {
     int n = base;
     for (ParameterTables::Id id : kFileTables)
-      for (int row = 0; row < core->params.tables.rowCount(id); ++row)
-        core->params.tables.setCellText(id, row, QString::number(n++));
+      for (int row = 0; row < core->parameters.state.tables.rowCount(id); ++row)
+        core->parameters.state.tables.setCellText(id, row, QString::number(n++));
   }
   void setChoices(bool alarmOn, bool direct) {
-    core->params.tables.updateChoices([&](ParameterTables::Choices& c) {
+    core->parameters.state.tables.updateChoices([&](ParameterTables::Choices& c) {
       c.alarmOn = alarmOn;
       c.direct = direct;
     });
@@ -67,13 +67,13 @@ class ParameterFileTest : public ::testing::Test, public SimSession<ParameterSes
 TEST_F(ParameterFileTest, RoundTripRedrawsTheTables) {
   connectModule(205);
   fillCells(10);
-  core->params.tables.setCellText(ParameterTables::Timers, 1, QStringLiteral("-1"));
-  core->params.tables.setCellText(ParameterTables::Actu, 0,
+  core->parameters.state.tables.setCellText(ParameterTables::Timers, 1, QStringLiteral("-1"));
+  core->parameters.state.tables.setCellText(ParameterTables::Actu, 0,
                                   QStringLiteral(" 0x10 "));  // kept as typed
   setChoices(true, false);
   const QStringList saved = cells();
-  ASSERT_TRUE(writeParameterFile(core->parameterContext(), path(),
-                                 shownParameterValues(core->parameterContext())));
+  ASSERT_TRUE(writeParameterFile(core->parameters.context(), path(),
+                                 shownParameterValues(core->parameters.context())));
   EXPECT_TRUE(prompter.boxes.empty());
   EXPECT_TRUE(bytes().startsWith("[version]\r\nver=205\r\n\r\n[main_inps_v200]\r\nn1=10\r\n"));
   EXPECT_TRUE(bytes().endsWith("[do_settings]\r\nalarm=1\r\npower=0\r\n\r\n"));
@@ -81,16 +81,16 @@ TEST_F(ParameterFileTest, RoundTripRedrawsTheTables) {
   fillCells(500);
   setChoices(false, true);
   std::vector<int> redrawn;
-  QObject::connect(&core->params.tables, &ParameterTables::valuesChanged,
+  QObject::connect(&core->parameters.state.tables, &ParameterTables::valuesChanged,
                    [&](int id) { redrawn.push_back(id); });
-  ASSERT_TRUE(loadParameterFile(core->parameterContext(), path()));
+  ASSERT_TRUE(loadParameterFile(core->parameters.context(), path()));
   EXPECT_EQ(cells(), saved);
-  EXPECT_TRUE(core->params.tables.choices().alarmOn);
-  EXPECT_FALSE(core->params.tables.choices().direct);
+  EXPECT_TRUE(core->parameters.state.tables.choices().alarmOn);
+  EXPECT_FALSE(core->parameters.state.tables.choices().direct);
   EXPECT_EQ(redrawn, std::vector<int>(
                          {ParameterTables::Inps, ParameterTables::Timers, ParameterTables::Actu}));
   // Loading writes nothing to the module: the buffers still hold what was read.
-  EXPECT_EQ(core->params.tables.bufferValue(ParameterTables::Inps, 0), bus.module().get(68));
+  EXPECT_EQ(core->parameters.state.tables.bufferValue(ParameterTables::Inps, 0), bus.module().get(68));
   EXPECT_TRUE(prompter.boxes.empty());
 }
 
@@ -112,7 +112,7 @@ TEST_F(ParameterFileTest, SectionsInOrderWithOneKeyPerRow) {
     SCOPED_TRACE(c.version);
     connectModule(c.version);
     const QString file = path(QByteArray::number(c.version).append(".txt").constData());
-    ASSERT_TRUE(saveParameterFile(core->parameterContext(), file));
+    ASSERT_TRUE(saveParameterFile(core->parameters.context(), file));
     const SettingsStore saved(file);
     EXPECT_EQ(saved.sectionNames(), c.sections);
     for (int i = 0; i < c.sections.size(); ++i)
@@ -126,42 +126,42 @@ TEST_F(ParameterFileTest, Version102LeavesTheOutputLogicAlone) {
   connectModule(102);
   setChoices(true, true);
   put("[version]\r\nver=102\r\n[main_inps_v0]\r\nn1=7\r\n[do_settings]\r\nalarm=0\r\npower=0\r\n");
-  ASSERT_TRUE(loadParameterFile(core->parameterContext(), path()));
-  EXPECT_TRUE(core->params.tables.choices().alarmOn);
-  EXPECT_TRUE(core->params.tables.choices().direct);
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 0), "7");
+  ASSERT_TRUE(loadParameterFile(core->parameters.context(), path()));
+  EXPECT_TRUE(core->parameters.state.tables.choices().alarmOn);
+  EXPECT_TRUE(core->parameters.state.tables.choices().direct);
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "7");
   // Rows the file lacks show "---", which the next write refuses as not a number.
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 1), "---");
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Timers, 0), "---");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 1), "---");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Timers, 0), "---");
 }
 
 TEST_F(ParameterFileTest, OtherVersionIsRefusedAndTheTablesStay) {
   connectModule(204);
-  ASSERT_TRUE(saveParameterFile(core->parameterContext(), path()));
+  ASSERT_TRUE(saveParameterFile(core->parameters.context(), path()));
   connectModule(205);
   fillCells(30);
   setChoices(true, true);
   const QStringList before = cells();
   bool timerRestarted = false;
-  QObject::connect(&core->status, &StatusLine::pollTimerChanged,
+  QObject::connect(&core->link.status, &StatusLine::pollTimerChanged,
                    [&](bool on) { timerRestarted = on; });
 
-  EXPECT_FALSE(loadParameterFile(core->parameterContext(), path()));
+  EXPECT_FALSE(loadParameterFile(core->parameters.context(), path()));
   EXPECT_EQ(lastBox(),
             "Ошибка|Версия файла параметров 204 не соответствует версии текущего "
             "подключенного блока 205");
   EXPECT_TRUE(timerRestarted);
   EXPECT_EQ(cells(), before);
-  EXPECT_TRUE(core->params.tables.choices().alarmOn);
-  EXPECT_TRUE(core->params.tables.choices().direct);
+  EXPECT_TRUE(core->parameters.state.tables.choices().alarmOn);
+  EXPECT_TRUE(core->parameters.state.tables.choices().direct);
 }
 
 TEST_F(ParameterFileTest, SavingIntoAnExistingFileKeepsItsOtherSections) {
   put("; engineer's notes\r\n[site]\r\nplace=Подстанция 5\r\n");
   connectModule(201);
-  ASSERT_TRUE(saveParameterFile(core->parameterContext(), path()));
+  ASSERT_TRUE(saveParameterFile(core->parameters.context(), path()));
   connectModule(104);
-  ASSERT_TRUE(saveParameterFile(core->parameterContext(), path()));
+  ASSERT_TRUE(saveParameterFile(core->parameters.context(), path()));
   const SettingsStore saved(path());
   EXPECT_EQ(saved.sectionNames(),
             QStringList({"site", "version", "main_inps_v200", "main_timers_v201", "main_actu_v102",
@@ -176,12 +176,12 @@ TEST_F(ParameterFileTest, SavingIntoAnExistingFileKeepsItsOtherSections) {
 
 TEST_F(ParameterFileTest, BeforeIdentificationOnlyVersionZeroPasses) {
   // As at start-up: the tables are built without a layout.
-  Identification(core->parameterContext()).buildTables();
-  ASSERT_EQ(core->flags.firmwareVersion, 0);
-  ASSERT_EQ(core->params.tables.rowCount(ParameterTables::Inps), 9);
+  Identification(core->parameters.context()).buildTables();
+  ASSERT_EQ(core->link.flags.firmwareVersion, 0);
+  ASSERT_EQ(core->parameters.state.tables.rowCount(ParameterTables::Inps), 9);
 
   put("[version]\r\nver=201\r\n[main_inps_v200]\r\nn1=5\r\n");
-  EXPECT_FALSE(loadParameterFile(core->parameterContext(), path()));
+  EXPECT_FALSE(loadParameterFile(core->parameters.context(), path()));
   EXPECT_EQ(lastBox(),
             "Ошибка|Версия файла параметров 201 не соответствует версии текущего "
             "подключенного блока 0");
@@ -189,20 +189,20 @@ TEST_F(ParameterFileTest, BeforeIdentificationOnlyVersionZeroPasses) {
   for (const QByteArray& content : {QByteArray("[version]\r\nver=0\r\n[main_inps_v0]\r\nn1=5\r\n"),
                                     QByteArray("[main_inps_v200]\r\nn1=5\r\n")}) {
     put(content);
-    core->params.tables.setCellText(ParameterTables::Inps, 0, "1");
-    EXPECT_TRUE(loadParameterFile(core->parameterContext(), path()));
+    core->parameters.state.tables.setCellText(ParameterTables::Inps, 0, "1");
+    EXPECT_TRUE(loadParameterFile(core->parameters.context(), path()));
     EXPECT_EQ(cells(), QStringList(9, "---"));
   }
 
   // Without section names there are no blocks to read: nothing is saved. A file written from
   // the cells holds the version alone.
   prompter.boxes.clear();
-  EXPECT_FALSE(saveParameterFile(core->parameterContext(), path("empty.txt")));
+  EXPECT_FALSE(saveParameterFile(core->parameters.context(), path("empty.txt")));
   EXPECT_EQ(lastBox(),
             "Ошибка|Параметры не сохранены в файл: чтение из модуля не удалось: Модуль не опознан");
   EXPECT_FALSE(QFile::exists(path("empty.txt")));
-  ASSERT_TRUE(writeParameterFile(core->parameterContext(), path("empty.txt"),
-                                 shownParameterValues(core->parameterContext())));
+  ASSERT_TRUE(writeParameterFile(core->parameters.context(), path("empty.txt"),
+                                 shownParameterValues(core->parameters.context())));
   EXPECT_EQ(bytes("empty.txt"), "[version]\r\nver=0\r\n\r\n");
 }
 
@@ -214,7 +214,7 @@ TEST_F(ParameterFileTest, UnreadableOrUnwritableFilesAreReported) {
   for (const char* name : {"missing.txt", "folder.txt"}) {
     SCOPED_TRACE(name);
     prompter.boxes.clear();
-    EXPECT_FALSE(loadParameterFile(core->parameterContext(), path(name)));
+    EXPECT_FALSE(loadParameterFile(core->parameters.context(), path(name)));
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
     EXPECT_TRUE(
@@ -224,7 +224,7 @@ TEST_F(ParameterFileTest, UnreadableOrUnwritableFilesAreReported) {
 
   for (const QString& target : {path("folder.txt"), path("no/such/folder/params.txt")}) {
     prompter.boxes.clear();
-    EXPECT_FALSE(saveParameterFile(core->parameterContext(), target));
+    EXPECT_FALSE(saveParameterFile(core->parameters.context(), target));
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_TRUE(
         prompter.boxes[0].text.startsWith("Не удалось сохранить файл параметров " + target));
@@ -238,7 +238,7 @@ TEST_F(ParameterFileTest, ExistingFileThatCannotBeReadIsNotOverwritten) {
   QFile::setPermissions(path(), QFileDevice::WriteOwner);
   if (QFile file(path()); file.open(QIODevice::ReadOnly))
     GTEST_SKIP() << "running with rights that ignore modes";
-  EXPECT_FALSE(saveParameterFile(core->parameterContext(), path()));
+  EXPECT_FALSE(saveParameterFile(core->parameters.context(), path()));
   EXPECT_TRUE(lastBox().startsWith("Ошибка|Не удалось прочитать файл параметров"));
   QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   EXPECT_EQ(bytes(), "[mine]\r\nkeep=1\r\n");

@@ -41,15 +41,15 @@ class TableTransferTest : public ::testing::Test {
         if (kept && kept->reg == reg) sim->bus.module().set(reg, kept->value);
       }
     });
-    QObject::connect(&core().progress, &ProgressLine::changed,
+    QObject::connect(&core().link.progress, &ProgressLine::changed,
                      [this](bool visible, const QString& text) {
                        if (visible) panel << text;
                      });
     sim->prompter.boxes.clear();
   }
   ParameterSession& core() { return *sim->core; }
-  TableTransfer io() { return TableTransfer(core().parameterContext()); }
-  ParameterTables& tables() { return core().params.tables; }
+  TableTransfer io() { return TableTransfer(core().parameters.context()); }
+  ParameterTables& tables() { return core().parameters.state.tables; }
   QStringList boxTexts() const {
     QStringList texts;
     for (const auto& b : sim->prompter.boxes) texts << b.text;
@@ -68,14 +68,14 @@ TEST_F(TableTransferTest, NothingEditedSendsNothingAndSucceeds) {
   io().writeMainTables();
   EXPECT_TRUE(writes.empty());
   EXPECT_EQ(panel, QStringList({"Запись параметров в модуль...", "УСПЕШНО!!!"}));
-  EXPECT_FALSE(core().progress.visible());
+  EXPECT_FALSE(core().link.progress.visible());
   ASSERT_EQ(sim->prompter.boxes.size(), 1u);
   EXPECT_EQ(sim->prompter.boxes[0].caption, "ВНИМАНИЕ!");
-  EXPECT_FALSE(core().requests.module[RequestFlags::MainRead]);
+  EXPECT_FALSE(core().link.requests.module[RequestFlags::MainRead]);
 
   sim->prompter.answer = true;
   io().writeMainTables();
-  EXPECT_TRUE(core().requests.module[RequestFlags::MainRead]);
+  EXPECT_TRUE(core().link.requests.module[RequestFlags::MainRead]);
 }
 
 TEST_F(TableTransferTest, ChangedCellsAreSentAndBecomeWhatTheModuleHolds) {
@@ -142,7 +142,7 @@ TEST_F(TableTransferTest, ServiceTabWithoutAmpsBlock) {
     start(version);
     EXPECT_EQ(tables().rowCount(ParameterTables::Amps), 0);
     io().readServiceTables();
-    EXPECT_TRUE(core().flags.moduleOnline);
+    EXPECT_TRUE(core().link.flags.moduleOnline);
     EXPECT_EQ(sim->linkText(), "МОДУЛЬ НА СВЯЗИ");
     tables().setCellText(ParameterTables::DebInpsParam, 0, "12");
     io().writeServiceTables();
@@ -215,11 +215,11 @@ TEST_F(TableTransferTest, ReadSucceedsByItsLastBlock) {
   sim->bus.module().set(119, 1);
   ASSERT_TRUE(io().readMainTables());
   EXPECT_EQ(tables().choices().motorVoltageType, 1);
-  EXPECT_EQ(TableTransfer::motorVoltageName(core().mem, 1), "220V");
+  EXPECT_EQ(TableTransfer::motorVoltageName(core().link.mem, 1), "220V");
   // The motor voltage read decides from firmware 200.
   sim->bus.faults().failAlways(FaultKind::Drop);
   EXPECT_FALSE(io().readMainTables());
-  EXPECT_FALSE(core().flags.moduleOnline);
+  EXPECT_FALSE(core().link.flags.moduleOnline);
   EXPECT_EQ(sim->linkText(), "Ошибка получения результата из модуля");
 }
 

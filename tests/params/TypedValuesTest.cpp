@@ -30,13 +30,13 @@ TEST(TypedValues, EveryParameterCellAndTheMotorPassword) {
     for (ParameterTables::Id id :
          {ParameterTables::Inps, ParameterTables::Timers, ParameterTables::Actu,
           ParameterTables::Amps, ParameterTables::DebInpsParam, ParameterTables::AutoReset}) {
-      const ParameterTables::Table t = probe.core->params.tables.table(id);
+      const ParameterTables::Table t = probe.core->parameters.state.tables.table(id);
       // A register holds 16 bits: the numbers that read as one of them, signed or unsigned.
       fields.push_back({t.section, t.start, -32768, 65535,
                         QStringLiteral("Некорректное значение параметра ") + t.names.value(0),
                         [id](SimSession<ParameterSession>& s, const QString& text) {
-                          s.core->params.tables.setCellText(id, 0, text);
-                          TableTransfer(s.core->parameterContext()).writeChangedCells(id);
+                          s.core->parameters.state.tables.setCellText(id, 0, text);
+                          TableTransfer(s.core->parameters.context()).writeChangedCells(id);
                         }});
     }
   }
@@ -44,8 +44,8 @@ TEST(TypedValues, EveryParameterCellAndTheMotorPassword) {
   fields.push_back({QStringLiteral("EditPsw"), ModuleModel::MotorPassword, INT32_MIN, INT32_MAX,
                     QStringLiteral("Некорректное значение пароля"),
                     [](SimSession<ParameterSession>& s, const QString& text) {
-                      s.core->params.storeMotorPassword(text);
-                      MotorVoltage(s.core->parameterContext()).changeMotorVoltage();
+                      s.core->parameters.state.storeMotorPassword(text);
+                      MotorVoltage(s.core->parameters.context()).changeMotorVoltage();
                     }});
 
   for (const Field& f : fields)
@@ -55,8 +55,8 @@ TEST(TypedValues, EveryParameterCellAndTheMotorPassword) {
       ModuleModel& module = sim.bus.module();
       module.installFirmware(205);
       ASSERT_TRUE(sim.online());
-      TableTransfer(sim.core->parameterContext()).readMainTables();
-      TableTransfer(sim.core->parameterContext()).readServiceTables();
+      TableTransfer(sim.core->parameters.context()).readMainTables();
+      TableTransfer(sim.core->parameters.context()).readServiceTables();
       const auto value = in.within(f.min, f.max);
       // The module takes the password meant, so an accepted one shows in its verdict.
       module.setMotorPassword(value ? uint16_t(*value) : 1);

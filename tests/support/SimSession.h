@@ -25,15 +25,15 @@ struct SimSession {
     auto owned = std::make_unique<MemoryLine>(bus, clock);
     line = owned.get();
     core = std::make_unique<Core>(dir.path(), prompter, std::move(owned), clock);
-    cycle = &core->cycle();
+    cycle = &core->link.cycle();
   }
 
   // One pass; true when the module is online afterwards.
   bool online() {
     cycle->pollPass();
-    return core->flags.moduleOnline;
+    return core->link.flags.moduleOnline;
   }
-  QString linkText() const { return core->status.text(StatusLine::Link); }
+  QString linkText() const { return core->link.status.text(StatusLine::Link); }
 
   QTemporaryDir dir;
   VirtualClock clock;

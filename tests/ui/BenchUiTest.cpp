@@ -71,7 +71,7 @@ class BenchUiTest : public ::testing::Test {
       form->setAccessLevelSource([] { return 2; });
       form->show();
       page = form->tabSheetTest();
-      if (!spinUntil([&] { return bool(form->core().flags.moduleOnline); })) return;
+      if (!spinUntil([&] { return bool(form->core().link.flags.moduleOnline); })) return;
       form->pages()->setCurrentWidget(page);
       ready = spinUntil([&] { return page->edit(TestSettings::DICount)->text() == "12"; });
     }
@@ -80,7 +80,7 @@ class BenchUiTest : public ::testing::Test {
     bool runToTheEnd(const QString& serial = {}) {
       page->editSerial()->setText(serial);
       page->buttonStart()->click();
-      if (!form->core().flags.testRunning || page->buttonStart()->isEnabled()) return false;
+      if (!form->core().link.flags.testRunning || page->buttonStart()->isEnabled()) return false;
       return spinUntil([&] { return !boxes.seen().empty(); }) &&
              spinUntil([&] { return page->buttonStart()->isEnabled(); });
     }
@@ -101,13 +101,13 @@ class BenchUiTest : public ::testing::Test {
       form = std::make_unique<MainWindow>(dir, std::make_unique<MemoryLine>(bus, clock), clock);
       AppContext& core = form->core();
       bus.module().setReadHook([&](uint16_t, uint16_t) {
-        if (holding || core.activity.job() != "испытание") return;
+        if (holding || core.link.activity.job() != "испытание") return;
         holding = true;
-        waitUntil([&] { return !core.flags.testRunning; });
+        waitUntil([&] { return !core.link.flags.testRunning; });
       });
       form->setAccessLevelSource([] { return 2; });
       form->show();  // the worker starts
-      if (!spinUntil([&] { return bool(core.flags.moduleOnline); })) return;
+      if (!spinUntil([&] { return bool(core.link.flags.moduleOnline); })) return;
       form->pages()->setCurrentWidget(form->tabSheetTest());
       form->tabSheetTest()->buttonStart()->click();
       held = spinUntil([&] { return bool(holding); });
@@ -144,7 +144,7 @@ TEST_F(BenchUiTest, StartRunsTheTestOnTheWorkerAndTheGridShowsItsRows) {
   TestPage* page = bench.page;
 
   // What the grid shows is what the core holds.
-  const QVector<ResultGrid::Row> rows = form.core().bench.grid.rows();
+  const QVector<ResultGrid::Row> rows = form.core().bench.state.grid.rows();
   QTableWidget* grid = page->stringGridTest();
   ASSERT_EQ(grid->rowCount(), rows.size());
   EXPECT_EQ(grid->item(0, 0)->text(), "Шаг");
@@ -174,17 +174,17 @@ TEST_F(BenchUiTest, ClosingDuringARunAsksAndOnYesEndsItAsStopped) {
     ASSERT_EQ(no.seen().size(), 1u);
     EXPECT_EQ(no.seen()[0].text, "Идёт испытание. Прервать испытание и закрыть программу?");
   }
-  EXPECT_TRUE(core.flags.testRunning);
+  EXPECT_TRUE(core.link.flags.testRunning);
   EXPECT_TRUE(form.isVisible());
   {
     MessageBoxAnswerer yes(QMessageBox::Ok);
     EXPECT_FALSE(form.close());  // put off until the run is over
-    EXPECT_FALSE(core.flags.testRunning);
+    EXPECT_FALSE(core.link.flags.testRunning);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(core.progress.text().startsWith("Испытание прерывается"));
+    EXPECT_TRUE(core.link.progress.text().startsWith("Испытание прерывается"));
     ASSERT_TRUE(spinUntil([&] { return !form.isVisible(); }));
   }
-  EXPECT_TRUE(core.worker()->isFinished());
+  EXPECT_TRUE(core.worker.thread()->isFinished());
   HeldRun::expectStoppedAndRecorded(dir.path());
 }
 
@@ -193,13 +193,13 @@ TEST_F(BenchUiTest, ClosingDuringARunAsksAndOnYesEndsItAsStopped) {
 TEST_F(BenchUiTest, AnEndAskedForBySystemEndsTheRunAsStoppedWithoutAQuestion) {
   HeldRun run(dir.path());
   ASSERT_TRUE(run.held);
-  run.form->core().flags.testRunning = false;  // what the signal's handler does
+  run.form->core().link.flags.testRunning = false;  // what the signal's handler does
   MessageBoxAnswerer answers(QMessageBox::Ok);
   run.form->closeOnRequest();
   ASSERT_TRUE(spinUntil([&] { return !run.form->isVisible(); }));
   for (const auto& box : answers.seen())
     EXPECT_NE(box.title, "Подтверждение") << box.text.toStdString();
-  EXPECT_TRUE(run.form->core().worker()->isFinished());
+  EXPECT_TRUE(run.form->core().worker.thread()->isFinished());
   HeldRun::expectStoppedAndRecorded(dir.path());
   EXPECT_FALSE(QFile::exists(dir.filePath("reports/unfinished-run.ini")));
 }
@@ -278,14 +278,14 @@ TEST_F(BenchUiTest, ABadSettingRefusesStartAndAnUnsavedRecordIsSaidInRed) {
   EXPECT_EQ(bench.boxes.seen()[0].text,
             "Испытание не начато: неверные настройки стенда (tp.ini)\n"
             "[di] time1 = «1OOO»: не целое число; допустимо от 1 до 3600000 мс");
-  EXPECT_FALSE(bench.form->core().flags.testRunning);
+  EXPECT_FALSE(bench.form->core().link.flags.testRunning);
   EXPECT_TRUE(page->buttonStart()->isEnabled());
   EXPECT_FALSE(QDir(dir.filePath("reports")).exists());
 
   type("600");
   ASSERT_TRUE(writeBytes(dir.filePath("reports"), "a file where the folder should be"));
   page->buttonStart()->click();
-  ASSERT_TRUE(bench.form->core().flags.testRunning);
+  ASSERT_TRUE(bench.form->core().link.flags.testRunning);
   ASSERT_TRUE(spinUntil([&] { return bench.boxes.seen().size() == 2; }));
   QLabel* outcome = page->stepProgress();
   ASSERT_TRUE(spinUntil([&] { return outcome->text().startsWith("Испытание завершено"); }));
@@ -400,7 +400,7 @@ TEST_F(BenchUiTest, BenchButtonsAskForTheirWords) {
   EXPECT_EQ(ui->testTabButtons()->relayButton(1)->text(), "24В");  // [buttons_r4] b2
   EXPECT_EQ(ui->testTabButtons()->inputButton(0)->objectName(), "ToolButton5");
   EXPECT_EQ(ui->controlTabButtons()->relayButton(3)->objectName(), "ToolButton42");
-  RequestFlags& r = form.core().requests;
+  RequestFlags& r = form.core().link.requests;
   ui->controlTabButtons()->inputButton(1)->click();  // i2: bit 8 of the demo wiring
   ui->controlTabButtons()->inputButton(3)->click();  // i4: bit 11
   EXPECT_TRUE(r.r16Output);
@@ -409,10 +409,10 @@ TEST_F(BenchUiTest, BenchButtonsAskForTheirWords) {
   EXPECT_TRUE(r.d8r4Output);
   EXPECT_EQ(r.d8r4OutputWord, 0b100);
   // The two bars keep their own states.
-  EXPECT_EQ(form.core().bench.testTabButtons.inputs(), 0);
-  EXPECT_EQ(form.core().bench.controlTabButtons.inputs(), 0b1010);
+  EXPECT_EQ(form.core().bench.state.testTabButtons.inputs(), 0);
+  EXPECT_EQ(form.core().bench.state.controlTabButtons.inputs(), 0b1010);
   // The worker's reset releases the test tab's bar, told queued.
-  form.core().bench.testTabButtons.set(0, 0);
+  form.core().bench.state.testTabButtons.set(0, 0);
   QApplication::processEvents();
   EXPECT_FALSE(ui->testTabButtons()->relayButton(2)->isChecked());
   page->button24V()->click();
@@ -506,8 +506,8 @@ TEST(BenchUiDefaults, WithoutTpIni) {
   // What the user types reaches the core, where the worker reads it.
   emit page->edit(TestSettings::OvRms)->textEdited("1500");
   page->stringGridCodes()->item(0, 1)->setText("257");
-  EXPECT_EQ(form.core().bench.settings.text(TestSettings::OvRms), "1500");
-  EXPECT_EQ(form.core().bench.settings.codes()[0].code, "257");
+  EXPECT_EQ(form.core().bench.state.settings.text(TestSettings::OvRms), "1500");
+  EXPECT_EQ(form.core().bench.state.settings.codes()[0].code, "257");
 }
 
 }  // namespace

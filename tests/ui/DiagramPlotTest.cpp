@@ -15,12 +15,12 @@ namespace {
 
 class DiagramPlotTest : public ::testing::Test, public SimCore {
  protected:
-  DiagramPlotTest() : page(core->operationContext()) {
+  DiagramPlotTest() : page(core->operation.context()) {
     page.resize(800, 500);
     page.show();
   }
   DiagramPlot* plot() { return page.plot(); }
-  DiagramState& diagram() { return core->operation.diagram; }
+  DiagramState& diagram() { return core->operation.state.diagram; }
   void add(double x, double y) {
     diagram().add(DiagramState::Main, x, y);
     plot()->refresh();

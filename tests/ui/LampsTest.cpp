@@ -46,11 +46,11 @@ TEST(Lamps, WindowShowsTheTablesAndTheIndicator) {
   QTemporaryDir dir;
   MainWindow form(dir.path());
   AppContext& core = form.core();
-  core.params.tables.setStructure(ParameterTables::DigInputs, "", 16, 17, QStringList(17, "in"));
+  core.parameters.state.tables.setStructure(ParameterTables::DigInputs, "", 16, 17, QStringList(17, "in"));
   const uint16_t values[17] = {1};
-  core.params.tables.storeRead(ParameterTables::DigInputs, values, 17);
-  core.flags.moduleOnline = true;
-  core.status.setText(StatusLine::Link, "МОДУЛЬ НА СВЯЗИ");
+  core.parameters.state.tables.storeRead(ParameterTables::DigInputs, values, 17);
+  core.link.flags.moduleOnline = true;
+  core.link.status.setText(StatusLine::Link, "МОДУЛЬ НА СВЯЗИ");
   QCoreApplication::processEvents();
   QTableWidget* grid = form.sidePanel()->stringGridDigInputs();
   ASSERT_EQ(grid->rowCount(), 17);

@@ -37,7 +37,7 @@ class LinkDialogsTest : public ::testing::Test {
     core_ = std::make_unique<AppContext>(dir_.path(), prompter_,
                                          std::make_unique<ScriptedLine>(clock_), clock_);
     // The window's poll timer, as the dialogs switch it.
-    QObject::connect(&core_->status, &StatusLine::pollTimerChanged,
+    QObject::connect(&core_->link.status, &StatusLine::pollTimerChanged,
                      [this](bool on) { timerSwitches_.push_back(on); });
   }
   // The poll timer stood still while the dialog was open and runs again.
@@ -132,7 +132,7 @@ TEST_F(LinkDialogsTest, ProgramLinkDialogShowsMemIniAndStoresItOnOk) {
     for (int i = 0; i < d.portBox()->count(); ++i) ports << d.portBox()->itemText(i);
     d.okBtn()->click();
   });
-  programLinkSettings(nullptr, core_->link());
+  programLinkSettings(nullptr, core_->link.context());
   ASSERT_TRUE(answer.seen());
   EXPECT_EQ(shown.adr, "12");
   EXPECT_EQ(shown.speed, 2);
@@ -156,7 +156,7 @@ TEST_F(LinkDialogsTest, ProgramLinkDialogShowsMemIniAndStoresItOnOk) {
 
   // Unchanged values are stored as they were, and the port is reopened all the same.
   EXPECT_EQ(memOnDisk(), before);
-  EXPECT_TRUE(core_->flags.portReopenRequest);
+  EXPECT_TRUE(core_->link.flags.portReopenRequest);
   EXPECT_TRUE(timerStoppedAndRestarted());
 }
 
@@ -176,7 +176,7 @@ TEST_F(LinkDialogsTest, ProgramLinkDialogDefaultsAndChangedValues) {
     d.fastBox()->setChecked(true);
     d.okBtn()->click();
   });
-  programLinkSettings(nullptr, core_->link());
+  programLinkSettings(nullptr, core_->link.context());
   EXPECT_TRUE(fastShown);
   EXPECT_EQ(fastText, "Быстрый обмен");
   EXPECT_EQ(shown.adr, "100");
@@ -225,14 +225,14 @@ TEST_F(LinkDialogsTest, RefusedEntriesCloseTheDialogAndStoreNothing) {
       d.okBtn()->click();
       stillOpen = d.isVisible();
     });
-    programLinkSettings(nullptr, core_->link());
+    programLinkSettings(nullptr, core_->link.context());
     ASSERT_TRUE(answer.seen());
     EXPECT_FALSE(stillOpen);
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_EQ(boxes.seen()[0].title, "Ошибка");
     EXPECT_EQ(boxes.seen()[0].text, c.message);
     EXPECT_EQ(memOnDisk(), before);
-    EXPECT_FALSE(core_->flags.portReopenRequest);
+    EXPECT_FALSE(core_->link.flags.portReopenRequest);
     EXPECT_TRUE(timerStoppedAndRestarted());
   }
 }
@@ -244,9 +244,9 @@ TEST_F(LinkDialogsTest, CancelStoresNothing) {
     d.editAdr()->setText("13");
     d.cancelBtn()->click();
   });
-  programLinkSettings(nullptr, core_->link());
+  programLinkSettings(nullptr, core_->link.context());
   EXPECT_EQ(memOnDisk(), before);
-  EXPECT_FALSE(core_->flags.portReopenRequest);
+  EXPECT_FALSE(core_->link.flags.portReopenRequest);
 }
 
 TEST_F(LinkDialogsTest, ProgramSettingsKeepTheWindowOpenOnABadPeriod) {
@@ -268,7 +268,7 @@ TEST_F(LinkDialogsTest, ProgramSettingsKeepTheWindowOpenOnABadPeriod) {
     form->comboBoxType()->setCurrentIndex(1);
     form->okButton()->click();
   });
-  programSettings(nullptr, core_->link());
+  programSettings(nullptr, core_->link.context());
   EXPECT_EQ(periodShown, "1000");
   EXPECT_TRUE(openAfterBadPeriod);
   ASSERT_EQ(boxes.seen().size(), 1u);
@@ -276,7 +276,7 @@ TEST_F(LinkDialogsTest, ProgramSettingsKeepTheWindowOpenOnABadPeriod) {
   EXPECT_EQ(boxes.seen()[0].text, "Некорректное значение периода опроса");
   EXPECT_EQ(fileStore().readString("measure", "period", "-"), "500");
   EXPECT_EQ(fileStore().readString("measure", "type", "-"), "1");
-  EXPECT_TRUE(core_->requests.identify);  // the worker identifies again for the new names
+  EXPECT_TRUE(core_->link.requests.identify);  // the worker identifies again for the new names
   EXPECT_TRUE(timerStoppedAndRestarted());
 }
 
@@ -288,16 +288,16 @@ TEST_F(LinkDialogsTest, ProgramSettingsWithTheSameDriveTypeAskNoIdentification) 
     form.periodEdit()->setText("250");
     form.okButton()->click();
   });
-  programSettings(nullptr, core_->link());
-  EXPECT_FALSE(core_->requests.identify);
+  programSettings(nullptr, core_->link.context());
+  EXPECT_FALSE(core_->link.requests.identify);
 
   OnDialog<ProgramSettingsDialog> cancel([](ProgramSettingsDialog& form) {
     form.periodEdit()->setText("9");
     form.comboBoxType()->setCurrentIndex(0);
     form.cancelButton()->click();
   });
-  programSettings(nullptr, core_->link());
-  EXPECT_FALSE(core_->requests.identify);
+  programSettings(nullptr, core_->link.context());
+  EXPECT_FALSE(core_->link.requests.identify);
   EXPECT_EQ(fileStore().readString("measure", "period", "-"), "250");
 }
 
@@ -309,15 +309,15 @@ TEST_F(LinkDialogsTest, ModuleDialogHasStopBitsFromFirmware202) {
   for (const Case c : {Case{201, false}, Case{202, true}}) {
     SCOPED_TRACE(c.firmware);
     start();
-    core_->flags.firmwareVersion = c.firmware;
+    core_->link.flags.firmwareVersion = c.firmware;
     // The worker's side: serves the read request as a good pass would.
     QTimer worker;
     QObject::connect(&worker, &QTimer::timeout, [&] {
-      if (!core_->requests.module[RequestFlags::LinkParamsRead]) return;
+      if (!core_->link.requests.module[RequestFlags::LinkParamsRead]) return;
       const uint16_t registers[] = {100, 3, 2, 1};
-      core_->linkParams.storeRead(registers, c.stops ? 4 : 3);
-      core_->requests.module[RequestFlags::LinkParamsRead] = false;
-      emit core_->requests.served(RequestFlags::LinkParamsRead, true);
+      core_->link.linkParams.storeRead(registers, c.stops ? 4 : 3);
+      core_->link.requests.module[RequestFlags::LinkParamsRead] = false;
+      emit core_->link.requests.served(RequestFlags::LinkParamsRead, true);
     });
     worker.start(1);
     Shown shown;
@@ -327,7 +327,7 @@ TEST_F(LinkDialogsTest, ModuleDialogHasStopBitsFromFirmware202) {
       d.parityBox()->setCurrentIndex(0);
       d.okBtn()->click();  // send, sleep and receive are not checked here
     });
-    ModuleLinkSettings settings(nullptr, core_->link(), core_->linkParams);
+    ModuleLinkSettings settings(nullptr, core_->link.context(), core_->link.linkParams);
     settings.ButtonShowConnectClick();
     waitFor([&] { return answer.seen(); });
     ASSERT_TRUE(answer.seen());
@@ -341,8 +341,8 @@ TEST_F(LinkDialogsTest, ModuleDialogHasStopBitsFromFirmware202) {
     EXPECT_EQ(shown.parity, 2);
     EXPECT_EQ(shown.stops, c.stops ? 1 : 0);
 
-    EXPECT_TRUE(core_->requests.module[RequestFlags::LinkParamsWrite]);
-    const ModuleLinkParams::Entry entry = core_->linkParams.entry();
+    EXPECT_TRUE(core_->link.requests.module[RequestFlags::LinkParamsWrite]);
+    const ModuleLinkParams::Entry entry = core_->link.linkParams.entry();
     EXPECT_EQ(entry.address, "101");
     EXPECT_EQ(entry.speed, 3);
     EXPECT_EQ(entry.parity, 0);
@@ -353,12 +353,12 @@ TEST_F(LinkDialogsTest, ModuleDialogHasStopBitsFromFirmware202) {
 
 TEST_F(LinkDialogsTest, ModuleDialogWithAnAddressLetterRequestsNoWrite) {
   start();
-  core_->flags.firmwareVersion = 205;
+  core_->link.flags.firmwareVersion = 205;
   QTimer worker;
   QObject::connect(&worker, &QTimer::timeout, [&] {
-    if (!core_->requests.module[RequestFlags::LinkParamsRead]) return;
-    core_->requests.module[RequestFlags::LinkParamsRead] = false;
-    emit core_->requests.served(RequestFlags::LinkParamsRead, false);
+    if (!core_->link.requests.module[RequestFlags::LinkParamsRead]) return;
+    core_->link.requests.module[RequestFlags::LinkParamsRead] = false;
+    emit core_->link.requests.served(RequestFlags::LinkParamsRead, false);
   });
   worker.start(1);
   MessageBoxAnswerer boxes;
@@ -366,31 +366,31 @@ TEST_F(LinkDialogsTest, ModuleDialogWithAnAddressLetterRequestsNoWrite) {
     d.editAdr()->setText("1a");
     d.okBtn()->click();
   });
-  ModuleLinkSettings settings(nullptr, core_->link(), core_->linkParams);
+  ModuleLinkSettings settings(nullptr, core_->link.context(), core_->link.linkParams);
   settings.ButtonShowConnectClick();
   waitFor([&] { return answer.seen(); });
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_EQ(boxes.seen()[0].text, "Некорректное значение адреса модуля");
-  EXPECT_FALSE(core_->requests.module[RequestFlags::LinkParamsWrite]);
+  EXPECT_FALSE(core_->link.requests.module[RequestFlags::LinkParamsWrite]);
 }
 
 TEST_F(LinkDialogsTest, ModuleDialogTimesOutWhenTheWorkerDoesNotServeTheRead) {
   start();
   OnDialog<LinkSettingsDialog> answer([](LinkSettingsDialog& d) { d.cancelBtn()->click(); });
-  ModuleLinkSettings settings(nullptr, core_->link(), core_->linkParams);
+  ModuleLinkSettings settings(nullptr, core_->link.context(), core_->link.linkParams);
   EXPECT_EQ(settings.readTimer()->interval(), 3000);
   EXPECT_TRUE(settings.readTimer()->isSingleShot());
   settings.readTimer()->setInterval(5);  // nobody serves the request
   settings.ButtonShowConnectClick();
-  EXPECT_TRUE(core_->requests.module[RequestFlags::LinkParamsRead]);
+  EXPECT_TRUE(core_->link.requests.module[RequestFlags::LinkParamsRead]);
   // The window goes on while it waits: events keep flowing.
   waitFor([&] { return !settings.readTimer()->isActive(); });
   EXPECT_FALSE(answer.seen());
-  EXPECT_FALSE(core_->requests.module[RequestFlags::LinkParamsRead]);
-  EXPECT_EQ(core_->status.text(StatusLine::Link), "Тайм-аут чтения параметров связи из модуля");
-  EXPECT_FALSE(core_->flags.moduleOnline);
+  EXPECT_FALSE(core_->link.requests.module[RequestFlags::LinkParamsRead]);
+  EXPECT_EQ(core_->link.status.text(StatusLine::Link), "Тайм-аут чтения параметров связи из модуля");
+  EXPECT_FALSE(core_->link.flags.moduleOnline);
   // A late answer after the time-out opens nothing.
-  emit core_->requests.served(RequestFlags::LinkParamsRead, true);
+  emit core_->link.requests.served(RequestFlags::LinkParamsRead, true);
   QCoreApplication::processEvents();
   EXPECT_FALSE(answer.seen());
 }
@@ -426,7 +426,7 @@ TEST_F(LinkDialogsTest, EveryTypedValueOfTheEditableFields) {
           form.okButton()->click();
           if (form.isVisible()) form.cancelButton()->click();
         });
-        programSettings(nullptr, core_->link());
+        programSettings(nullptr, core_->link.context());
       } else {
         OnDialog<LinkSettingsDialog> answer([&](LinkSettingsDialog& d) {
           QLineEdit* edit =
@@ -435,7 +435,7 @@ TEST_F(LinkDialogsTest, EveryTypedValueOfTheEditableFields) {
           edit->insert(in.text);
           d.okBtn()->click();
         });
-        programLinkSettings(nullptr, core_->link());
+        programLinkSettings(nullptr, core_->link.context());
       }
       const QString section = period ? QStringLiteral("measure") : QStringLiteral("connect");
       if (in.within(f.min, f.max)) {

@@ -57,7 +57,7 @@ class LogTimePageTest : public ::testing::Test {
   QPushButton* stopButton() { return form->progressPanel()->buttonStopReadingLog(); }
   // One pass of the worker, then what it told the window.
   void pass() {
-    core().cycle().pollPass();
+    core().link.cycle().pollPass();
     QCoreApplication::processEvents();
   }
   QStringList gridRow(int row) {
@@ -116,16 +116,16 @@ TEST_F(LogTimePageTest, LooksAsTheFormHasIt) {
   EXPECT_EQ(page()->clockEdit(5)->objectName(), "EditSecond");
 
   // Every line of the sections that is not blank and no comment is one text, taken whole.
-  EXPECT_EQ(core().operation.log.commandTexts(),
+  EXPECT_EQ(core().operation.state.log.commandTexts(),
             QStringList({"Вкатить/Включить", "Выкатить/Отключить", "3=Сброс"}));
-  EXPECT_EQ(core().operation.log.switchTexts().size(), 2);
+  EXPECT_EQ(core().operation.state.log.switchTexts().size(), 2);
 }
 
 TEST_F(LogTimePageTest, ChoosingThePageAsksForTheLogState) {
   LogTimePage shown;
-  shown.bind(core().operationContext(), {}, nullptr);
+  shown.bind(core().operation.context(), {}, nullptr);
   shown.show();
-  EXPECT_TRUE(core().requests.module[RequestFlags::LogTab]);
+  EXPECT_TRUE(core().link.requests.module[RequestFlags::LogTab]);
 }
 
 TEST_F(LogTimePageTest, FetchedRecordsCountersAndClockReachThePage) {
@@ -135,7 +135,7 @@ TEST_F(LogTimePageTest, FetchedRecordsCountersAndClockReachThePage) {
   m.logEvent(ModuleLog::EndPositions, 1, 0);
   m.logEvent(ModuleLog::Command, 3, 0);
   pass();
-  core().requests.module[RequestFlags::LogTab] = true;
+  core().link.requests.module[RequestFlags::LogTab] = true;
   pass();
   EXPECT_EQ(page()->unreadCounterText()->text(), "3");
   EXPECT_EQ(page()->editReadCount()->text(), "3");
@@ -169,7 +169,7 @@ TEST_F(LogTimePageTest, FetchedRecordsCountersAndClockReachThePage) {
 }
 
 TEST_F(LogTimePageTest, StopButtonShowsWhileFetching) {
-  EventLogState& log = core().operation.log;
+  EventLogState& log = core().operation.state.log;
   log.setFetching(true);
   QCoreApplication::processEvents();
   EXPECT_FALSE(stopButton()->isHidden());
@@ -184,7 +184,7 @@ TEST_F(LogTimePageTest, StopButtonShowsWhileFetching) {
 // the box shows what the module holds.
 TEST_F(LogTimePageTest, KeepLogClickIsAJobOfTheWorker) {
   pass();
-  core().requests.module[RequestFlags::LogTab] = true;
+  core().link.requests.module[RequestFlags::LogTab] = true;
   pass();
   QCheckBox* box = page()->checkBoxKeepLog();
   ASSERT_TRUE(box->isChecked());
@@ -213,7 +213,7 @@ TEST_F(LogTimePageTest, KeepLogClickIsAJobOfTheWorker) {
 }
 
 TEST_F(LogTimePageTest, NewClockTableFollowsTheComputerOrTheUser) {
-  core().operation.clock.setLocalTimeSource(
+  core().operation.state.clock.setLocalTimeSource(
       [] { return QDateTime(QDate(2030, 12, 31), QTime(23, 59, 58)); });
   pass();
   pass();
@@ -244,12 +244,12 @@ TEST_F(LogTimePageTest, NewClockTableFollowsTheComputerOrTheUser) {
 }
 
 TEST_F(LogTimePageTest, SavesTheFetchedRecords) {
-  core().operation.log.setRow(1, {"1", "01.03.2024", "12:00:00", "КОМАНДА", "Сброс", ""});
+  core().operation.state.log.setRow(1, {"1", "01.03.2024", "12:00:00", "КОМАНДА", "Сброс", ""});
   const QString path = dir.filePath("журнал.csv");
   ASSERT_TRUE(page()->saveLogFile(path));
   QFile saved(path);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-  EXPECT_EQ(saved.readAll(), core().operation.log.toCsv());
+  EXPECT_EQ(saved.readAll(), core().operation.state.log.toCsv());
 
   // "Сохранить журнал..." asks for the file; ".csv" is added to a bare name.
   ModalAnswerer chooser([&](QWidget* modal) {

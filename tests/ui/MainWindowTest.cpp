@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, VariantMarkerChoosesTitleAndFirmwareLimit) {
     if (c.marker) writeFile("trv102.txt", QByteArray());
     MainWindow& form = makeForm();
     EXPECT_EQ(form.windowTitle(), c.title);
-    EXPECT_EQ(form.core().flags.maxFirmwareVersion, c.maxFirmware);
+    EXPECT_EQ(form.core().link.flags.maxFirmwareVersion, c.maxFirmware);
     // One version everywhere: the status bar's.
     const QStringList about = form.aboutText().split('\n');
     ASSERT_EQ(about.size(), 4);
@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, StatusBarPanelsCarryTheStatusLineFromEitherThread) {
   deliverQueued();
   EXPECT_EQ(form.statusPanel(4)->text(), "Версия ПО: 220.924");
   EXPECT_GE(form.statusPanel(4)->width(), 40);
-  std::thread worker([&] { form.core().status.setText(StatusLine::Logic, "Логика 3"); });
+  std::thread worker([&] { form.core().link.status.setText(StatusLine::Logic, "Логика 3"); });
   worker.join();
   deliverQueued();
   EXPECT_EQ(form.statusPanel(StatusLine::Logic)->text(), "Логика 3");
@@ -151,15 +151,15 @@ TEST_F(MainWindowTest, PollTimerFollowsTheWorker) {
   writeFile("mem.ini", "[measure]\r\nperiod=0x1F4\r\n");
   MainWindow& form = makeForm();
   for (bool on : {true, false, true}) {
-    std::thread worker([&] { form.core().status.setPollTimerActive(on); });
+    std::thread worker([&] { form.core().link.status.setPollTimerActive(on); });
     worker.join();
     deliverQueued();
     EXPECT_EQ(form.pollTimer()->isActive(), on);
   }
   EXPECT_EQ(form.pollTimer()->interval(), 500);
-  form.core().mem.writeInteger("measure", "period", 250);
-  form.core().status.setPollTimerActive(false);
-  form.core().status.setPollTimerActive(true);
+  form.core().link.mem.writeInteger("measure", "period", 250);
+  form.core().link.status.setPollTimerActive(false);
+  form.core().link.status.setPollTimerActive(true);
   deliverQueued();
   EXPECT_EQ(form.pollTimer()->interval(), 250);
 }
@@ -192,7 +192,7 @@ TEST_F(MainWindowTest, AccessLevelDecidesWhatCanBeReached) {
     }
     EXPECT_EQ(!form.tabSheetControl()->benchToolBar()->isHidden(), c.benchToolBar);
     EXPECT_EQ(!form.tabSheetControl()->buttonConnect()->isHidden(), c.buttonConnect);
-    ASSERT_NE(form.core().worker(), nullptr);
+    ASSERT_NE(form.core().worker.thread(), nullptr);
     form.close();
   }
 }
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, ClosingEndsTheWorkerThenSavesTheDiagramSetting) {
     EXPECT_EQ(resetManually->isChecked(), stored == 1);
     form.show();
     QCoreApplication::processEvents();  // FormShow runs once the window is up
-    CommThread* worker = form.core().worker();
+    CommThread* worker = form.core().worker.thread();
     ASSERT_TRUE(worker && worker->isRunning());
     resetManually->setChecked(stored == 0);
 
@@ -215,9 +215,9 @@ TEST_F(MainWindowTest, ClosingEndsTheWorkerThenSavesTheDiagramSetting) {
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(worker->isFinished());
     // The worker clears the request as its last act.
-    EXPECT_FALSE(form.core().flags.workerStopRequest);
+    EXPECT_FALSE(form.core().link.flags.workerStopRequest);
     EXPECT_FALSE(form.pollTimer()->isActive());
-    EXPECT_FALSE(form.core().port().isOpen());
+    EXPECT_FALSE(form.core().link.port().isOpen());
     EXPECT_TRUE(boxes.seen().empty());
     SettingsStore saved(path("mem.ini"));
     EXPECT_EQ(saved.readInteger("measure", "reset_diag", -1), stored == 0 ? 1 : 0);
@@ -231,7 +231,7 @@ TEST_F(MainWindowTest, ClosingAsksForUnwrittenValuesAndKeepsTheWindowState) {
   MainWindow& form = makeForm();
   form.show();
   QCoreApplication::processEvents();
-  ParameterTables& tables = form.core().params.tables;
+  ParameterTables& tables = form.core().parameters.state.tables;
   tables.setStructure(ParameterTables::Timers, "", 96, 2, {"a", "b"});
   tables.setBufferValue(ParameterTables::Timers, 0, 200);
   tables.setCellText(ParameterTables::Timers, 0, "200");
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, ClosingAsksForUnwrittenValuesAndKeepsTheWindowState) {
     ASSERT_EQ(cancel.seen().size(), 1u);
     EXPECT_TRUE(cancel.seen()[0].text.contains("Параметры таймеров"));
   }
-  EXPECT_TRUE(form.core().worker()->isRunning());
+  EXPECT_TRUE(form.core().worker.thread()->isRunning());
   {
     MessageBoxAnswerer ok(QMessageBox::Ok);
     EXPECT_TRUE(form.close());
@@ -277,9 +277,9 @@ TEST_F(MainWindowTest, ClosingSaysWhenTheSettingsCannotBeSaved) {
   EXPECT_TRUE(form.close());
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
-  EXPECT_FALSE(form.core().mem.lastError().isEmpty());
-  EXPECT_TRUE(boxes.seen()[0].text.contains(form.core().mem.lastError()));
-  EXPECT_FALSE(form.core().worker()->isRunning());
+  EXPECT_FALSE(form.core().link.mem.lastError().isEmpty());
+  EXPECT_TRUE(boxes.seen()[0].text.contains(form.core().link.mem.lastError()));
+  EXPECT_FALSE(form.core().worker.thread()->isRunning());
 }
 
 TEST_F(MainWindowTest, LinkLampFollowsTheOnlineFlag) {
@@ -287,8 +287,8 @@ TEST_F(MainWindowTest, LinkLampFollowsTheOnlineFlag) {
   AppContext& core = form.core();
   EXPECT_EQ(form.linkLamp()->color(), LinkIndicator::kOfflineColor);
 
-  core.flags.moduleOnline = true;
-  core.status.setText(StatusLine::Link, "МОДУЛЬ НА СВЯЗИ");
+  core.link.flags.moduleOnline = true;
+  core.link.status.setText(StatusLine::Link, "МОДУЛЬ НА СВЯЗИ");
   deliverQueued();
   EXPECT_EQ(form.linkLamp()->color(), QColor(0, 255, 0));
   EXPECT_EQ(form.statusPanel(StatusLine::Link)->text(), "МОДУЛЬ НА СВЯЗИ");
@@ -304,13 +304,13 @@ TEST_F(MainWindowTest, LinkLampFollowsTheOnlineFlag) {
   for (QWidget* w : live) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
   // The failure text is set before the flag drops; the lamp must still end grey.
-  core.link().showLinkFailure("Нет ответа");
+  core.link.context().showLinkFailure("Нет ответа");
   deliverQueued();
   EXPECT_EQ(form.linkLamp()->color(), LinkIndicator::kOfflineColor);
   for (QWidget* w : live) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
-  core.flags.moduleOnline = true;
-  std::thread worker([&] { core.status.setText(StatusLine::Link, "МОДУЛЬ НА СВЯЗИ"); });
+  core.link.flags.moduleOnline = true;
+  std::thread worker([&] { core.link.status.setText(StatusLine::Link, "МОДУЛЬ НА СВЯЗИ"); });
   worker.join();
   deliverQueued();
   EXPECT_TRUE(form.linkLamp()->isOnline());
@@ -318,7 +318,7 @@ TEST_F(MainWindowTest, LinkLampFollowsTheOnlineFlag) {
 
 TEST_F(MainWindowTest, PassDurationSaysWhatItIs) {
   MainWindow& form = makeForm();
-  form.core().status.setPassDuration(245);
+  form.core().link.status.setPassDuration(245);
   deliverQueued();
   EXPECT_EQ(form.sidePanel()->passDurationLabel()->text(), "Цикл опроса: 245 мс");
 }
@@ -348,9 +348,9 @@ TEST_F(MainWindowTest, ToolBarButtonsBreakAndRestoreTheLinkAndSetTheFont) {
   }
 
   button("ToolButton3")->click();
-  EXPECT_TRUE(form.core().flags.linkSuspended);
+  EXPECT_TRUE(form.core().link.flags.linkSuspended);
   button("ToolButton4")->click();
-  EXPECT_FALSE(form.core().flags.linkSuspended);
+  EXPECT_FALSE(form.core().link.flags.linkSuspended);
   EXPECT_TRUE(form.pollTimer()->isActive());
 
   // A family of this system's that comes in every size, so 17 points is 17 points.
@@ -402,10 +402,10 @@ TEST_F(MainWindowTest, ClosingDuringALongJobEndsItAtOnce) {
         std::make_unique<MainWindow>(dir_.path(), std::make_unique<MemoryLine>(bus, clock), clock);
     AppContext& core = form->core();
     bus.module().setReadHook([&](uint16_t first, uint16_t) {
-      if (holding || core.activity.job() != c.job || (c.heldAtRead && first != c.heldAtRead))
+      if (holding || core.link.activity.job() != c.job || (c.heldAtRead && first != c.heldAtRead))
         return;
       holding = true;
-      waitUntil([&] { return bool(core.flags.workerStopRequest); });
+      waitUntil([&] { return bool(core.link.flags.workerStopRequest); });
       stoppedAt = clock.tick();
     });
     form->setAccessLevelSource([] { return 2; });
@@ -416,14 +416,14 @@ TEST_F(MainWindowTest, ClosingDuringALongJobEndsItAtOnce) {
         return done();
       });
     };
-    ASSERT_TRUE(spinUntil([&] { return bool(core.flags.moduleOnline); }));
+    ASSERT_TRUE(spinUntil([&] { return bool(core.link.flags.moduleOnline); }));
     if (c.heldAtRead == 0) {
       form->findChild<QToolButton*>("ToolButtonScan")->click();
       form->moduleScanWindow()->startButton()->click();
     } else {
-      core.operation.log.unreadCounter = 100;
-      core.operation.log.setReadCountText("100");
-      core.requests.module[RequestFlags::ReadLog] = true;
+      core.operation.state.log.unreadCounter = 100;
+      core.operation.state.log.setReadCountText("100");
+      core.link.requests.module[RequestFlags::ReadLog] = true;
     }
     ASSERT_TRUE(spinUntil([&] {
       return holding && form->statusPanel(StatusLine::Link)->text() ==
@@ -442,12 +442,12 @@ TEST_F(MainWindowTest, ClosingDuringALongJobEndsItAtOnce) {
       form->tabSheetTest()->buttonStart()->click();
       ASSERT_EQ(refused.seen().size(), 1u);
       EXPECT_EQ(refused.seen()[0].text, QStringLiteral("Испытание не начато: идёт ") + c.job);
-      EXPECT_FALSE(core.flags.testRunning);
+      EXPECT_FALSE(core.link.flags.testRunning);
     }
 
     MessageBoxAnswerer boxes;
     EXPECT_TRUE(form->close());
-    EXPECT_TRUE(core.worker()->isFinished());
+    EXPECT_TRUE(core.worker.thread()->isFinished());
     EXPECT_LT(clock.tick() - stoppedAt, 1000u);
     if (form->moduleScanWindow()) {
       EXPECT_FALSE(form->moduleScanWindow()->isVisible());

@@ -25,7 +25,7 @@ namespace {
 class ModuleScanWindowTest : public ::testing::Test {
  protected:
   ModuleScanWindowTest()
-      : window(sim.core->link(),
+      : window(sim.core->link.context(),
                [this](std::function<void()> job) { sim.cycle->post(std::move(job)); }) {
     sim.line->setLineSettingsHeard(true);
     sim.bus.module().setFirmware(204, 13);
@@ -74,7 +74,7 @@ TEST_F(ModuleScanWindowTest, FindsTheModuleAndUsesIt) {
   EXPECT_EQ(mem.readString("connect", "speed", "-"), "1");
   EXPECT_EQ(mem.readString("connect", "parity", "-"), "0");
   EXPECT_EQ(mem.readString("connect", "stopbits", "-"), "1");
-  EXPECT_TRUE(sim.core->flags.portReopenRequest);
+  EXPECT_TRUE(sim.core->link.flags.portReopenRequest);
   // The poll cycle picks it up: the pass that takes the request reopens the port, the next one
   // polls the module.
   sim.online();
@@ -87,7 +87,7 @@ TEST_F(ModuleScanWindowTest, StopEndsTheSearchWithWhatWasFound) {
   ASSERT_EQ(window.table()->rowCount(), 1);
   window.startButton()->click();
   sim.line->setAbsent(true);  // the adapter is gone: the search waits for its port
-  sim.core->port().closePort();
+  sim.core->link.port().closePort();
   pass();
   EXPECT_TRUE(window.running());
   EXPECT_EQ(window.stateLabel()->text(), "Ожидание порта: поиск начнётся, когда порт будет открыт");
@@ -126,7 +126,7 @@ TEST_F(ModuleScanWindowTest, ClosingTheWindowEndsTheSearch) {
     EXPECT_FALSE(window.running());
     EXPECT_EQ(window.stateLabel()->text(), "Поиск остановлен, найдено модулей: 1");
     EXPECT_LT(window.progressBar()->value(), 80);  // of 132
-    EXPECT_FALSE(sim.core->activity.busy());
+    EXPECT_FALSE(sim.core->link.activity.busy());
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(ModuleScanWindowTest, APushAroundASearchNeverReachesTheBus) {
   sim.bus.module().setAddress(100);  // where the program talks to it
   sim.bus.module().set(modulemap::SpeedIndex, 0);
   ASSERT_TRUE(sim.online());
-  const OperationContext& ctx = sim.core->operationContext();
+  const OperationContext& ctx = sim.core->operation.context();
   ControlPage page(ctx);
   std::vector<int> commands;
   sim.bus.module().setWriteHook([&](uint16_t first, uint16_t) {
@@ -151,7 +151,7 @@ TEST_F(ModuleScanWindowTest, APushAroundASearchNeverReachesTheBus) {
   window.startButton()->click();
   bool pressedDuring = false;
   sim.bus.module().setReadHook([&](uint16_t, uint16_t) {
-    if (pressedDuring || !sim.core->activity.busy()) return;
+    if (pressedDuring || !sim.core->link.activity.busy()) return;
     pressedDuring = true;
     QCoreApplication::processEvents();  // the window hears of the search
     EXPECT_FALSE(page.buttonPush()->isEnabled());
@@ -164,7 +164,7 @@ TEST_F(ModuleScanWindowTest, APushAroundASearchNeverReachesTheBus) {
   EXPECT_FALSE(window.running());
   EXPECT_TRUE(window.stateLabel()->text().startsWith("Поиск закончен"));
   for (int i = 0; i < 3; ++i) pass();
-  EXPECT_TRUE(sim.core->flags.moduleOnline);
+  EXPECT_TRUE(sim.core->link.flags.moduleOnline);
   EXPECT_TRUE(commands.empty());
   EXPECT_TRUE(page.buttonPush()->isEnabled());
   ASSERT_EQ(sim.prompter.boxes.size(), 1u);

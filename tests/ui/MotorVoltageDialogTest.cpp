@@ -28,10 +28,10 @@ class MotorVoltageDialogTest : public ::testing::Test {
     core = std::make_unique<AppContext>(dir.path(), prompter);
   }
   void setType(int type) {
-    core->params.tables.updateChoices(
+    core->parameters.state.tables.updateChoices(
         [type](ParameterTables::Choices& c) { c.motorVoltageType = type; });
   }
-  bool requested() const { return core->requests.module[RequestFlags::MotorVoltage]; }
+  bool requested() const { return core->link.requests.module[RequestFlags::MotorVoltage]; }
 
   QTemporaryDir dir;
   RecordingPrompter prompter;
@@ -79,15 +79,15 @@ TEST_F(MotorVoltageDialogTest, NamesFollowTheCurrentTypeAndOkRaisesTheRequest) {
       dialog->editPsw()->setText("5249");
       dialog->buttonOK()->click();
     });
-    ButtonChangeClick(&window, core->parameterContext());
+    ButtonChangeClick(&window, core->parameters.context());
     EXPECT_EQ(seen.title, "Изменение типа напряжения мотора");
     EXPECT_EQ(seen.current, c.current);
     EXPECT_EQ(seen.next, c.next);
     EXPECT_TRUE(seen.unmasked);
     EXPECT_TRUE(seen.passwordFocused);
     EXPECT_TRUE(requested());
-    EXPECT_EQ(core->params.takeMotorPassword(), "5249");
-    core->requests.module[RequestFlags::MotorVoltage] = false;
+    EXPECT_EQ(core->parameters.state.takeMotorPassword(), "5249");
+    core->link.requests.module[RequestFlags::MotorVoltage] = false;
   }
 }
 
@@ -103,12 +103,12 @@ TEST_F(MotorVoltageDialogTest, LeavingWithoutOkAfterAnEarlierChangeRequestsNothi
           dialog->buttonOK()->click();
         }
       });
-      ButtonChangeClick(&window, core->parameterContext());
+      ButtonChangeClick(&window, core->parameters.context());
     }
     ASSERT_TRUE(requested());
     // The worker served it and took the password.
-    core->requests.module[RequestFlags::MotorVoltage] = false;
-    core->params.takeMotorPassword();
+    core->link.requests.module[RequestFlags::MotorVoltage] = false;
+    core->parameters.state.takeMotorPassword();
 
     Seen seen;
     ModalAnswerer user([&](QWidget* modal) {
@@ -125,11 +125,11 @@ TEST_F(MotorVoltageDialogTest, LeavingWithoutOkAfterAnEarlierChangeRequestsNothi
         QApplication::sendEvent(dialog->editPsw(), &escape);
       }
     });
-    ButtonChangeClick(&window, core->parameterContext());
+    ButtonChangeClick(&window, core->parameters.context());
     EXPECT_FALSE(seen.confirmedOnShow);  // the earlier OK does not carry over
     EXPECT_EQ(seen.password, QString());
     EXPECT_FALSE(requested());
-    EXPECT_EQ(core->params.takeMotorPassword(), QString());
+    EXPECT_EQ(core->parameters.state.takeMotorPassword(), QString());
     // One dialog for the window's whole life, as its other dialogs.
     EXPECT_EQ(window.findChildren<MotorVoltageDialog*>().size(), 1);
   }

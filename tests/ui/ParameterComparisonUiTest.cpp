@@ -22,8 +22,8 @@ class ParameterComparisonUiTest : public ::testing::Test, public SimCore {
   ParameterComparisonUiTest() {
     bus.module().installFirmware(205);
     EXPECT_TRUE(online());
-    EXPECT_TRUE(TableTransfer(core->parameterContext()).readMainTables());
-    EXPECT_TRUE(saveParameterFile(core->parameterContext(), dir.filePath("set.txt")));
+    EXPECT_TRUE(TableTransfer(core->parameters.context()).readMainTables());
+    EXPECT_TRUE(saveParameterFile(core->parameters.context(), dir.filePath("set.txt")));
     bus.module().setWriteHook([this](uint16_t first, uint16_t) { written.push_back(first); });
   }
 
@@ -59,19 +59,19 @@ class ParameterComparisonUiTest : public ::testing::Test, public SimCore {
       }
     });
     button.click();
-    EXPECT_TRUE(core->requests.module[RequestFlags::CompareWithFile]);
+    EXPECT_TRUE(core->link.requests.module[RequestFlags::CompareWithFile]);
     for (int pass = 0; pass < 3; ++pass) {
       cycle->pollPass();
       QApplication::processEvents();  // the served request reaches the window queued
     }
-    EXPECT_FALSE(core->requests.module[RequestFlags::CompareWithFile]);
-    EXPECT_FALSE(core->requests.module[RequestFlags::WriteDifferences]);
+    EXPECT_FALSE(core->link.requests.module[RequestFlags::CompareWithFile]);
+    EXPECT_FALSE(core->link.requests.module[RequestFlags::WriteDifferences]);
     return seen;
   }
 
   QWidget window;
   QPushButton button;
-  ParameterComparisonAction action{&window, core->parameterContext(), &button};
+  ParameterComparisonAction action{&window, core->parameters.context(), &button};
   std::vector<int> written;
 };
 
@@ -79,7 +79,7 @@ TEST_F(ParameterComparisonUiTest, WriteDifferencesWritesTheRowsShownAndCloseWrit
   const uint16_t old = bus.module().get(68);
   bus.module().set(68, uint16_t(old + 1));
   const QString row = "Параметры дискретных входов|" +
-                      core->params.tables.name(ParameterTables::Inps, 0) + "|68|" +
+                      core->parameters.state.tables.name(ParameterTables::Inps, 0) + "|68|" +
                       QString::number(old + 1) + "|" + QString::number(old);
 
   Seen seen = compare(false);
@@ -107,7 +107,7 @@ TEST_F(ParameterComparisonUiTest, WriteDifferencesWritesTheRowsShownAndCloseWrit
 // Values typed into the tables and not written are not in the module: a comparison that finds
 // nothing says so, and counts them.
 TEST_F(ParameterComparisonUiTest, TypedValuesAreCountedBesideTheResult) {
-  ParameterTables& t = core->params.tables;
+  ParameterTables& t = core->parameters.state.tables;
   t.setCellText(ParameterTables::Inps, 0,
                 QString::number(t.bufferValue(ParameterTables::Inps, 0) + 1));
   t.setCellText(ParameterTables::Timers, 1,

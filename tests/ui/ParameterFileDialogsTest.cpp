@@ -25,8 +25,8 @@ class ParameterFileDialogsTest : public ::testing::Test, public SimCore {
     QDir::setCurrent(dir.path());
     bus.module().installFirmware(201);
     EXPECT_TRUE(online());
-    EXPECT_EQ(core->flags.firmwareVersion, 201);
-    QObject::connect(&core->status, &StatusLine::pollTimerChanged,
+    EXPECT_EQ(core->link.flags.firmwareVersion, 201);
+    QObject::connect(&core->link.status, &StatusLine::pollTimerChanged,
                      [this](bool on) { timerSwitches.push_back(on); });
   }
   ~ParameterFileDialogsTest() override { QDir::setCurrent(previous_); }
@@ -71,12 +71,12 @@ class ParameterFileDialogsTest : public ::testing::Test, public SimCore {
   // The dialog, then the poll pass that serves what it asked for.
   bool save(const QString& file, bool overwrite = true, Answers* seen = nullptr) {
     const Answers a = answer("SaveDialog1", file, overwrite, [&] {
-      return saveParameterFileDialog(nullptr, core->parameterContext());
+      return saveParameterFileDialog(nullptr, core->parameters.context());
     });
     if (seen) *seen = a;
-    EXPECT_EQ(core->requests.module[RequestFlags::SaveParameterFile], result);
+    EXPECT_EQ(core->link.requests.module[RequestFlags::SaveParameterFile], result);
     if (result) cycle->pollPass();
-    EXPECT_FALSE(core->requests.module[RequestFlags::SaveParameterFile]);
+    EXPECT_FALSE(core->link.requests.module[RequestFlags::SaveParameterFile]);
     return result;
   }
   QByteArray bytes(const char* name) {
@@ -94,7 +94,7 @@ class ParameterFileDialogsTest : public ::testing::Test, public SimCore {
 TEST_F(ParameterFileDialogsTest, SaveAppendsTxtAndAsksOnlyAboutTheChosenName) {
   // The file gets what the module holds, read afresh; a value typed and not written does not.
   bus.module().set(68, 9);
-  core->params.tables.setCellText(ParameterTables::Inps, 0, "5");
+  core->parameters.state.tables.setCellText(ParameterTables::Inps, 0, "5");
   Answers seen;
   ASSERT_TRUE(save("set", true, &seen));
   EXPECT_EQ(seen.dialogDirectory, dir.path());
@@ -104,7 +104,7 @@ TEST_F(ParameterFileDialogsTest, SaveAppendsTxtAndAsksOnlyAboutTheChosenName) {
   EXPECT_EQ(prompter.boxes[0].text, "Данные сохранены в файл");
   EXPECT_TRUE(
       bytes("set.txt").startsWith("[version]\r\nver=201\r\n\r\n[main_inps_v200]\r\nn1=9\r\n"));
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 0), "5");  // the tables stay
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "5");  // the tables stay
 
   // "set.txt" exists, but the name chosen is "set": no question, the file is updated.
   bus.module().set(68, 10);
@@ -135,7 +135,7 @@ TEST_F(ParameterFileDialogsTest, FailedSaveIsNotReportedAsSuccess) {
 
   // A block the module does not give whole: nothing is saved, and the box says why.
   prompter.boxes.clear();
-  const uint16_t timers = core->params.tables.table(ParameterTables::Timers).start;
+  const uint16_t timers = core->parameters.state.tables.table(ParameterTables::Timers).start;
   bus.module().setReadHook([&](uint16_t first, uint16_t) {
     if (first == timers) bus.faults().failNext(FaultKind::Exception);
   });
@@ -153,16 +153,16 @@ TEST_F(ParameterFileDialogsTest, LoadFillsTheTables) {
   file.write("[version]\r\nver=201\r\n[main_inps_v200]\r\nn1=77\r\n");
   file.close();
   answer("OpenDialog1", "load.txt", true,
-         [&] { return loadParameterFileDialog(nullptr, core->parameterContext()); });
+         [&] { return loadParameterFileDialog(nullptr, core->parameters.context()); });
   EXPECT_TRUE(result);
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 0), "77");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "77");
   EXPECT_TRUE(prompter.boxes.empty());
 
-  core->params.tables.setCellText(ParameterTables::Inps, 0, "1");
+  core->parameters.state.tables.setCellText(ParameterTables::Inps, 0, "1");
   answer("OpenDialog1", QString(), true,
-         [&] { return loadParameterFileDialog(nullptr, core->parameterContext()); });
+         [&] { return loadParameterFileDialog(nullptr, core->parameters.context()); });
   EXPECT_FALSE(result);
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 0), "1");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "1");
 }
 
 }  // namespace

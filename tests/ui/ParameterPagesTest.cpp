@@ -32,14 +32,14 @@ class ParameterPagesTest : public ::testing::Test {
     f.version = version;
     f.revision = revision;
     f.built = true;
-    core.params.tables.setFirmware(f);
+    core.parameters.state.tables.setFirmware(f);
     QStringList inputs, debug;
     for (int i = 1; i <= 17; ++i) inputs << QString("in %1").arg(i);
     for (int i = 1; i <= 16; ++i) debug << QString("dbg %1").arg(i);
-    core.params.tables.setStructure(ParameterTables::DigInputs, "", 16, 17, inputs);
-    core.params.tables.setStructure(ParameterTables::Debug, "", 256, 16, debug);
-    core.params.tables.setStructure(ParameterTables::Timers, "", 97, 3, {"t1", "t2", "t3"});
-    core.params.tables.announceStructure();
+    core.parameters.state.tables.setStructure(ParameterTables::DigInputs, "", 16, 17, inputs);
+    core.parameters.state.tables.setStructure(ParameterTables::Debug, "", 256, 16, debug);
+    core.parameters.state.tables.setStructure(ParameterTables::Timers, "", 97, 3, {"t1", "t2", "t3"});
+    core.parameters.state.tables.announceStructure();
     QCoreApplication::processEvents();
   }
 
@@ -84,8 +84,8 @@ TEST_F(ParameterPagesTest, GroupsFollowTheFirmware) {
 }
 
 TEST_F(ParameterPagesTest, DiagramSelectorsOfferTheDebugNames) {
-  core.params.diagramValueIndex = 3;
-  core.params.testDiagramValueIndex = 0;
+  core.parameters.state.diagramValueIndex = 3;
+  core.parameters.state.testDiagramValueIndex = 0;
   identify(205);
   QComboBox* diagram = form.tabSheetDiagram()->comboBoxParsDiag();
   QComboBox* test = form.tabSheetTest()->comboBoxTestDiag();
@@ -95,8 +95,8 @@ TEST_F(ParameterPagesTest, DiagramSelectorsOfferTheDebugNames) {
   EXPECT_EQ(test->currentIndex(), 0);
   // A choice is remembered in mem.ini and sampled from then on.
   test->activated(5);
-  EXPECT_EQ(core.params.testDiagramValueIndex, 5);
-  EXPECT_EQ(SettingsStore(core.mem.path()).readString("measure", "diag_test", ""), "dbg 6");
+  EXPECT_EQ(core.parameters.state.testDiagramValueIndex, 5);
+  EXPECT_EQ(SettingsStore(core.link.mem.path()).readString("measure", "diag_test", ""), "dbg 6");
 }
 
 TEST_F(ParameterPagesTest, EditsReachTheCoreAndReadsReachTheWindow) {
@@ -106,7 +106,7 @@ TEST_F(ParameterPagesTest, EditsReachTheCoreAndReadsReachTheWindow) {
   {
     // Names take what the value column leaves: width - 48 - 24.
     std::unique_ptr<QTableWidget> grid(ParameterGrid::makeGrid("grid", nullptr));
-    new ParameterGrid(grid.get(), core.params.tables, ParameterTables::Timers);
+    new ParameterGrid(grid.get(), core.parameters.state.tables, ParameterTables::Timers);
     grid->resize(300, 200);
     grid->show();
     QCoreApplication::processEvents();
@@ -114,14 +114,14 @@ TEST_F(ParameterPagesTest, EditsReachTheCoreAndReadsReachTheWindow) {
     EXPECT_GE(grid->columnWidth(1), 48);
   }
   const uint16_t read[] = {10, 20, 30};
-  core.params.tables.storeRead(ParameterTables::Timers, read, 3);
+  core.parameters.state.tables.storeRead(ParameterTables::Timers, read, 3);
   QCoreApplication::processEvents();
   EXPECT_EQ(timers->item(1, 1)->text(), "20");
   timers->item(1, 1)->setText(" 25 ");
-  EXPECT_EQ(core.params.tables.cellText(ParameterTables::Timers, 1), "25");
-  EXPECT_EQ(core.params.tables.bufferValue(ParameterTables::Timers, 1), 20);
+  EXPECT_EQ(core.parameters.state.tables.cellText(ParameterTables::Timers, 1), "25");
+  EXPECT_EQ(core.parameters.state.tables.bufferValue(ParameterTables::Timers, 1), 20);
 
-  core.params.tables.updateChoices([](ParameterTables::Choices& c) {
+  core.parameters.state.tables.updateChoices([](ParameterTables::Choices& c) {
     c.alarmOn = false;
     c.direct = true;
     c.motorVoltageType = 1;
@@ -137,7 +137,7 @@ TEST_F(ParameterPagesTest, EditsReachTheCoreAndReadsReachTheWindow) {
 
   main->radioButtonAlarmOn()->click();
   form.tabSheetService()->checkListBoxInversion()->item(2)->setCheckState(Qt::Unchecked);
-  const ParameterTables::Choices c = core.params.tables.choices();
+  const ParameterTables::Choices c = core.parameters.state.tables.choices();
   EXPECT_TRUE(c.alarmOn);
   EXPECT_TRUE(c.direct);
   EXPECT_FALSE(c.inversionChecked[2]);
@@ -158,11 +158,11 @@ TEST_F(ParameterPagesTest, ShowingTheMainTabOffersToReload) {
     QStringList buttons = user.seen()[0].buttons;
     buttons.sort();
     EXPECT_EQ(buttons, QStringList({"ОК", "Отмена"}));
-    EXPECT_EQ(core.requests.module[RequestFlags::MainRead], answer == QMessageBox::Ok);
+    EXPECT_EQ(core.link.requests.module[RequestFlags::MainRead], answer == QMessageBox::Ok);
   }
   // The service tab asks for its tables without a question.
   form.pages()->setCurrentWidget(form.tabSheetService());
-  EXPECT_TRUE(core.requests.module[RequestFlags::ServiceRead]);
+  EXPECT_TRUE(core.link.requests.module[RequestFlags::ServiceRead]);
   form.close();
 }
 

@@ -31,16 +31,16 @@ class ProfileBarTest : public ::testing::Test {
   void restart() {
     bar.reset();
     core = std::make_unique<AppContext>(dir.path(), prompter);
-    bar = std::make_unique<ProfileBar>(core->parameterContext(), core->prof);
+    bar = std::make_unique<ProfileBar>(core->parameters.context(), core->prof);
   }
   // The module of this version as identified, with its tables built.
   void identified(int version) {
-    ParameterTables::Firmware f = core->params.tables.firmware();
+    ParameterTables::Firmware f = core->parameters.state.tables.firmware();
     f.version = version;
     f.layout = FirmwareLayout::forVersion(version, f.layout);
-    core->params.tables.setFirmware(f);
-    Identification(core->parameterContext()).buildTables();
-    core->flags.firmwareVersion = version;
+    core->parameters.state.tables.setFirmware(f);
+    Identification(core->parameters.context()).buildTables();
+    core->link.flags.firmwareVersion = version;
   }
   QString write(const char* name, const QByteArray& content) {
     QFile f(dir.filePath(name));
@@ -64,7 +64,7 @@ class ProfileBarTest : public ::testing::Test {
                ? QString()
                : prompter.boxes.back().caption + QLatin1Char('|') + prompter.boxes.back().text;
   }
-  bool writeRequested() const { return core->requests.module[RequestFlags::MainWrite]; }
+  bool writeRequested() const { return core->link.requests.module[RequestFlags::MainWrite]; }
 
   // What the dialog showed when it opened.
   struct Shown {
@@ -195,14 +195,14 @@ TEST_F(ProfileBarTest, LoadingAProfile) {
   EXPECT_EQ(lastBox(),
             "Ошибка|Версия файла параметров 200 не соответствует версии текущего "
             "подключенного блока 201");
-  EXPECT_NE(core->params.tables.cellText(ParameterTables::Inps, 0), "12");
+  EXPECT_NE(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "12");
   EXPECT_FALSE(writeRequested());
 
   prompter.boxes.clear();
   bar->profileButton(4)->click();
   EXPECT_TRUE(prompter.boxes.empty());
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Inps, 0), "12");
-  EXPECT_EQ(core->params.tables.cellText(ParameterTables::Timers, 0), "---");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "12");
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Timers, 0), "---");
   EXPECT_TRUE(writeRequested());
 }
 

@@ -1,35 +1,50 @@
-#include "operation/OperationSession.h"
+#include "operation/OperationPart.h"
 
+#include "link/LinkSession.h"
 #include "operation/Commands.h"
 #include "operation/Cycles.h"
 #include "operation/EventLog.h"
 #include "operation/ModuleClock.h"
+#include "params/ParameterPart.h"
 
-void OperationSession::registerSteps() {
+OperationPart::OperationPart(LinkSession& link, ParameterPart& parameters)
+    : context_{parameters.context(), state} {
+  loadTextLists();
+  installSteps(link.cycle());
+}
+
+void OperationPart::loadTextLists() {
+  const SettingsStore& mem = context_.link().mem;
+  state.control.loadTexts(mem.readSectionLines(QStringLiteral("cmd_stat")),
+                          mem.readSectionLines(QStringLiteral("ctrl_stat")));
+  state.log.loadTexts(mem.readSectionLines(QStringLiteral("log_cmd")),
+                      mem.readSectionLines(QStringLiteral("log_sw")));
+}
+
+void OperationPart::installSteps(PollCycle& c) {
   using R = RequestFlags;
-  const OperationContext& o = operationContext_;
-  PollCycle::Steps& steps = cycle().steps();
+  const OperationContext& o = context_;
+  PollCycle::Steps& steps = c.steps();
   steps.sample = [o] { sampleDiagram(o); };
   steps.passStart = [o] {
     if (o.state.clock.updateFromPc) ModuleClock(o).fillClockFromPc();
   };
   // The control block comes first, whatever its outcome; the clock registers are shown when
   // the page was shown throughout the read.
-  steps.readStatus = [o, readTables = steps.readStatus] {
+  steps.beforeStatus = [this, o] {
     o.state.control.readControlState(o.link());
-    ParameterState& params = o.params.state;
-    const bool logPage = params.activePage == ParameterState::Page::LogTime;
-    if (!readTables || !readTables()) return false;
-    if (logPage && params.activePage == ParameterState::Page::LogTime)
+    logPageAtStatusRead_ = o.params.state.activePage == ParameterState::Page::LogTime;
+  };
+  steps.afterStatus = [this, o] {
+    const ParameterState& params = o.params.state;
+    if (logPageAtStatusRead_ && params.activePage == ParameterState::Page::LogTime)
       ModuleClock(o).showModuleClock(params.moduleClockSeconds);
-    return true;
   };
   steps.passEnd = [o](bool portOpen) { Cycles(o).cyclesStep(portOpen); };
   steps.commandDropped = [o](R::Module request, uint32_t waitedMs) {
     commandDropped(o, request, waitedMs);
   };
 
-  PollCycle& c = cycle();
   c.setOperation(R::Push, [o] { return sendCommand(o, command::kPush, command::kPush); });
   c.setOperation(R::Pull, [o] { return sendCommand(o, command::kPull, command::kPull); });
   c.setOperation(R::ResetCommand, [o] { return sendCommand(o, command::kReset, command::kReset); });

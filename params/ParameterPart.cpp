@@ -1,5 +1,6 @@
-#include "params/ParameterSession.h"
+#include "params/ParameterPart.h"
 
+#include "link/LinkSession.h"
 #include "params/Identification.h"
 #include "params/MotorVoltage.h"
 #include "params/ParameterComparison.h"
@@ -7,14 +8,17 @@
 #include "params/StatusReader.h"
 #include "params/TableTransfer.h"
 
-void ParameterSession::registerSteps() {
+ParameterPart::ParameterPart(LinkSession& link) : context_{link.context(), state} {
+  installSteps(link.cycle());
+}
+
+void ParameterPart::installSteps(PollCycle& c) const {
   using R = RequestFlags;
-  const ParameterContext& p = parameterContext_;
-  PollCycle::Steps& steps = cycle().steps();
+  const ParameterContext& p = context_;
+  PollCycle::Steps& steps = c.steps();
   steps.identify = [p] { return Identification(p).identify(); };
   steps.readStatus = [p] { return StatusReader(p).readStatus(); };
   steps.clearStatus = [p] { StatusReader(p).clearStatusTables(); };
-  PollCycle& c = cycle();
   c.setOperation(R::MainRead, [p] { return TableTransfer(p).readMainTables(); });
   c.setOperation(R::ServiceRead, [p] { return TableTransfer(p).readServiceTables(); });
   // The writes and the comparison hold the worker for seconds: named, as the window shows them.
