@@ -5,7 +5,7 @@
 #include "core/Prompter.h"
 #include "core/SettingsStore.h"
 #include "link/LinkFlags.h"
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "params/ModuleRegisters.h"
 #include "params/MotorVoltage.h"
 
@@ -52,21 +52,20 @@ void selectBenchVoltage(const BenchContext& ctx, int voltage) {
   const int bit = supplyBit(ctx, voltage != 0);
   const uint8_t relays = bit >= 0 && bit < BenchButtons::kRelays ? uint8_t(1u << bit) : 0;
   ctx.state.testTabButtons.set(kSupplyInputs, relays);
-  RequestFlags& r = ctx.link().requests;
-  r.r16OutputWord = BenchButtons::r16Word(kSupplyInputs, ctx.tp, bus.variant());
-  r.r16Output = true;
-  r.d8r4OutputWord = BenchButtons::d8r4Word(relays);
-  r.d8r4Output = true;
+  WorkerCommands& r = ctx.link().commands;
+  r.setBenchOutputs(WorkerCommands::BenchModule::R16,
+                    BenchButtons::r16Word(kSupplyInputs, ctx.tp, bus.variant()));
+  r.setBenchOutputs(WorkerCommands::BenchModule::D8R4, BenchButtons::d8r4Word(relays));
 }
 
 void serveVoltageRequests(const BenchContext& ctx) {
-  RequestFlags& r = ctx.link().requests;
-  if (r.bench24V.exchange(false)) selectBenchVoltage(ctx, 0);
-  if (r.bench220V.exchange(false)) selectBenchVoltage(ctx, 1);
+  WorkerCommands& r = ctx.link().commands;
+  if (r.takeSupply(WorkerCommands::Supply::V24)) selectBenchVoltage(ctx, 0);
+  if (r.takeSupply(WorkerCommands::Supply::V220)) selectBenchVoltage(ctx, 1);
 }
 
 void serveResetRequest(const BenchContext& ctx) {
-  if (ctx.link().requests.benchReset.exchange(false)) resetBench(ctx);
+  if (ctx.link().commands.takeBenchReset()) resetBench(ctx);
 }
 
 }  // namespace benchcontrol

@@ -4,7 +4,7 @@
 #include "bench/BenchRegisters.h"
 #include "core/SettingsStore.h"
 #include "link/ModbusRtuClient.h"
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 
 bool writeBenchOutputs(ModbusRtuClient& client, uint8_t slave, uint16_t word) {
   WriteExchange x;
@@ -12,11 +12,10 @@ bool writeBenchOutputs(ModbusRtuClient& client, uint8_t slave, uint16_t word) {
 }
 
 void serveBenchOutputs(const LinkContext& link, const SettingsStore& tp) {
-  RequestFlags& r = link.requests;
-  if (r.r16Output.exchange(false))
-    writeBenchOutputs(link.client, uint8_t(tp.readInteger(benchkeys::kR16Address)),
-                      r.r16OutputWord);
-  if (r.d8r4Output.exchange(false))
-    writeBenchOutputs(link.client, uint8_t(tp.readInteger(benchkeys::kD8r4Address)),
-                      r.d8r4OutputWord);
+  WorkerCommands& r = link.commands;
+  using M = WorkerCommands::BenchModule;
+  if (const auto word = r.takeBenchOutputs(M::R16))
+    writeBenchOutputs(link.client, uint8_t(tp.readInteger(benchkeys::kR16Address)), *word);
+  if (const auto word = r.takeBenchOutputs(M::D8R4))
+    writeBenchOutputs(link.client, uint8_t(tp.readInteger(benchkeys::kD8r4Address)), *word);
 }

@@ -11,7 +11,7 @@ class SessionJournal;
 class SettingsStore;
 class StatusLine;
 struct LinkFlags;
-class RequestFlags;
+class WorkerCommands;
 class WorkerActivity;
 
 // What the link's operations, and the subsystems above it, need of the link: the settings,
@@ -25,7 +25,7 @@ struct LinkContext {
   ProgressLine& progress;
   SessionJournal& journal;
   LinkFlags& flags;
-  RequestFlags& requests;
+  WorkerCommands& commands;  // the one way to the worker
   SerialPortLink& port;
   ModbusRtuClient& client;
   WorkerActivity& activity;  // the long job that holds the worker, if any

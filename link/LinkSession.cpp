@@ -28,7 +28,7 @@ LinkSession::LinkSession(const QString& directory_, Prompter& prompter_,
       client_(port_, mem, clock_),
       writeJournal_(journal, client_),
       context_{clock, prompter, mem,   status,  progress, journal,
-               flags, requests, port_, client_, activity},
+               flags, commands, port_, client_, activity},
       cycle_(context_) {
   flags.maxFirmwareVersion = variant.maxFirmwareVersion;
   // Direct: the journal records each link change as it happens, on whichever thread.
@@ -39,9 +39,9 @@ LinkSession::LinkSession(const QString& directory_, Prompter& prompter_,
       },
       Qt::DirectConnection);
   client_.setObserver(&writeJournal_);
-  cycle_.setOperation(RequestFlags::LinkParamsRead,
+  cycle_.setOperation(WorkerCommands::LinkParamsRead,
                       [this] { return readModuleLinkParams(context_, linkParams); });
-  cycle_.setOperation(RequestFlags::LinkParamsWrite,
+  cycle_.setOperation(WorkerCommands::LinkParamsWrite,
                       [this] { return writeModuleLinkParams(context_, linkParams); });
 }
 

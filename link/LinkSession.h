@@ -14,19 +14,19 @@
 #include "link/ModbusRtuClient.h"
 #include "link/ModuleLinkParams.h"
 #include "link/PollCycle.h"
-#include "link/RequestFlags.h"
 #include "link/SerialLine.h"
 #include "link/SerialPortLink.h"
 #include "link/WorkerActivity.h"
+#include "link/WorkerCommands.h"
 #include "link/WriteJournal.h"
 
 class Prompter;
 
 // One connection to the bus, the same for the window, tarvix-cli and its production test:
 // mem.ini, the serial line and its port, the Modbus client with the journal of its writes, the
-// session journal, the shared flags and requests, the lines the user reads, and the poll pass.
-// The parameter, operation and bench parts install their steps into the pass; the worker that
-// runs it is a handle of its own (Worker), declared after the parts in every session.
+// session journal, the shared flags, the commands to the worker, the lines the user reads, and the
+// poll pass. The parameter, operation and bench parts install their steps into the pass; the worker
+// that runs it is a handle of its own (Worker), declared after the parts in every session.
 class LinkSession final {
  public:
   // `directory` holds mem.ini, tarvix.log and the variant marker. Without a line the real
@@ -47,7 +47,7 @@ class LinkSession final {
   ProgressLine progress;
   SessionJournal journal;
   LinkFlags flags;
-  RequestFlags requests;
+  WorkerCommands commands;
   WorkerActivity activity;
   ModuleLinkParams linkParams;  // the module link dialog and the worker share it
 

@@ -9,28 +9,19 @@
 #include "link/SerialPortLink.h"
 #include "link/WorkerActivity.h"
 
-void PollCycle::setOperation(RequestFlags::Module request, Operation op, const QString& longJob) {
+void PollCycle::setOperation(WorkerCommands::Request request, Operation op,
+                             const QString& longJob) {
   operations_[request] = std::move(op);
   longJobs_[request] = longJob;
 }
 
 bool PollCycle::stopRequested() const { return link_.flags.workerStopRequest; }
 
-void PollCycle::post(std::function<void()> job) {
-  std::lock_guard lock(jobsMutex_);
-  jobs_.push_back(std::move(job));
-}
-
 void PollCycle::runJobs() {
   while (!stopRequested()) {
-    std::function<void()> job;
-    {
-      std::lock_guard lock(jobsMutex_);
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    job();
+    std::optional<WorkerCommands::Job> job = link_.commands.takeJob();
+    if (!job) return;
+    (*job)();
   }
 }
 
@@ -53,7 +44,7 @@ void PollCycle::pollPass() {
   link_.status.setPollTimerActive(false);
   dropExpiredCommands();
   // A suspended link would otherwise spin the worker: pause instead.
-  if (flags.linkSuspended) {
+  if (link_.commands.linkSuspended()) {
     if (steps_.passEnd) steps_.passEnd(false);  // a run does not go on unwatched
     clock.sleep(kIdlePauseMs);
     return;
@@ -76,7 +67,7 @@ void PollCycle::pollPass() {
   if (stopRequested()) return;
   // A changed drive type asks for the names to be chosen again at once; the request is
   // served by this pass whether or not the module was online anyway.
-  const bool identifyRequested = link_.requests.identify.exchange(false);
+  const bool identifyRequested = link_.commands.takeReidentify();
   if ((!flags.moduleOnline || identifyRequested) && steps_.identify) steps_.identify();
   const uint32_t passStart = clock.tick();
   if (steps_.sample) steps_.sample();
@@ -104,25 +95,26 @@ void PollCycle::pollPass() {
   if (steps_.passEnd) steps_.passEnd(port.isOpen());
   link_.status.setPassDuration(int(clock.tick() - passStart));
 
-  if (flags.linkSuspended) {
+  if (link_.commands.linkSuspended()) {
     port.closePort();
     link_.showLinkFailure(QStringLiteral("Связь прервана пользователем"));
   } else {
     link_.status.setPollTimerActive(true);
   }
-  if (flags.portReopenRequest.exchange(false)) port.closePort();
+  if (link_.commands.takePortReopen()) port.closePort();
 }
 
 void PollCycle::showWaitingRequests(bool online) {
   static const QString kWaiting =
       QStringLiteral("Ожидание связи с модулем...\nЗапрос будет выполнен, когда модуль ответит");
-  const RequestFlags& r = link_.requests;
+  const WorkerCommands& r = link_.commands;
   bool waiting = false;
-  for (RequestFlags::Module m :
-       {RequestFlags::MainWrite, RequestFlags::ServiceWrite, RequestFlags::SetClock,
-        RequestFlags::ClearLog, RequestFlags::Push, RequestFlags::Pull, RequestFlags::ResetCommand,
-        RequestFlags::LinkParamsRead, RequestFlags::LinkParamsWrite, RequestFlags::MotorVoltage})
-    waiting = waiting || r.module[m];
+  for (WorkerCommands::Request m :
+       {WorkerCommands::MainWrite, WorkerCommands::ServiceWrite, WorkerCommands::SetClock,
+        WorkerCommands::ClearLog, WorkerCommands::Push, WorkerCommands::Pull,
+        WorkerCommands::ResetCommand, WorkerCommands::LinkParamsRead,
+        WorkerCommands::LinkParamsWrite, WorkerCommands::MotorVoltage})
+    waiting = waiting || r.pending(m);
   if (!online && waiting && !waitingShown_) {
     link_.progress.show(kWaiting);
     waitingShown_ = true;
@@ -134,11 +126,11 @@ void PollCycle::showWaitingRequests(bool online) {
 }
 
 void PollCycle::serveModuleRequests() {
-  RequestFlags& r = link_.requests;
-  for (int i = 0; i < RequestFlags::ModuleRequestCount && !stopRequested(); ++i) {
-    const auto request = RequestFlags::Module(i);
+  WorkerCommands& r = link_.commands;
+  for (int i = 0; i < WorkerCommands::RequestCount && !stopRequested(); ++i) {
+    const auto request = WorkerCommands::Request(i);
     // A request nothing serves stays raised: it never counts as done.
-    if (!r.module[i] || !operations_[i]) continue;
+    if (!r.pending(request) || !operations_[i]) continue;
     // The requests before this one may have taken long.
     if (dropIfExpired(request)) continue;
     bool ok = false;
@@ -147,20 +139,21 @@ void PollCycle::serveModuleRequests() {
       ok = operations_[i]();
     }
     // A request raised again while its operation ran is cleared with it.
-    if (ok || i != RequestFlags::ResetCommand) r.done(request);
+    if (ok || i != WorkerCommands::ResetCommand) r.done(request);
     emit r.served(i, ok);
   }
 }
 
-bool PollCycle::dropIfExpired(RequestFlags::Module request) {
+bool PollCycle::dropIfExpired(WorkerCommands::Request request) {
   uint32_t waitedMs = 0;
-  if (!link_.requests.withdrawIfExpired(request, link_.clock.tick(), &waitedMs)) return false;
+  if (!link_.commands.withdrawIfExpired(request, link_.clock.tick(), &waitedMs)) return false;
   if (steps_.commandDropped) steps_.commandDropped(request, waitedMs);
-  emit link_.requests.served(request, false);
+  emit link_.commands.served(request, false);
   return true;
 }
 
 void PollCycle::dropExpiredCommands() {
-  for (int i = 0; i < RequestFlags::ModuleRequestCount; ++i)
-    if (link_.requests.module[i]) dropIfExpired(RequestFlags::Module(i));
+  for (int i = 0; i < WorkerCommands::RequestCount; ++i)
+    if (link_.commands.pending(WorkerCommands::Request(i)))
+      dropIfExpired(WorkerCommands::Request(i));
 }

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <functional>
-#include <mutex>
 
 #include "link/LinkContext.h"
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 
 // One pass of the worker: keeps the port open, runs the registered steps of the subsystems in
 // their fixed order around the status read, and serves the window's requests. The link itself
@@ -27,8 +25,8 @@ class PollCycle {
     std::function<void()> benchAlways;   // bench requests of every pass with an open port
     std::function<void(bool portOpen)> passEnd;  // the cycle state machine, on every pass
     // A command the user pressed was withdrawn, never sent: it waited `waitedMs`, longer than
-    // RequestFlags::kPressedCommandLimitMs.
-    std::function<void(RequestFlags::Module, uint32_t waitedMs)> commandDropped;
+    // WorkerCommands::kPressedCommandLimitMs.
+    std::function<void(WorkerCommands::Request, uint32_t waitedMs)> commandDropped;
   };
 
   explicit PollCycle(const LinkContext& link) : link_(link) {}
@@ -41,11 +39,7 @@ class PollCycle {
   // registers, the log read) names its job, as the window shows it after "идёт"; the worker is
   // held for it while it runs.
   using Operation = std::function<bool()>;
-  void setOperation(RequestFlags::Module request, Operation op, const QString& longJob = {});
-
-  // Work for the bus that the window hands over (any thread): run by the next pass with an
-  // open port, between two exchanges, in the order posted.
-  void post(std::function<void()> job);
+  void setOperation(WorkerCommands::Request request, Operation op, const QString& longJob = {});
 
   static constexpr unsigned kIdlePauseMs = 200;
   static constexpr unsigned kFailedPollPauseMs = 200;
@@ -55,7 +49,7 @@ class PollCycle {
   void serveModuleRequests();
   // Withdraws every pressed command that has waited too long, with or without the module.
   void dropExpiredCommands();
-  bool dropIfExpired(RequestFlags::Module request);
+  bool dropIfExpired(WorkerCommands::Request request);
   bool stopRequested() const;
   void blankStatus();
   // While the module does not answer, a write, command or module-link request the user made
@@ -65,9 +59,7 @@ class PollCycle {
 
   LinkContext link_;
   Steps steps_;
-  std::array<Operation, RequestFlags::ModuleRequestCount> operations_;
-  std::array<QString, RequestFlags::ModuleRequestCount> longJobs_;
-  std::mutex jobsMutex_;
-  std::deque<std::function<void()>> jobs_;
+  std::array<Operation, WorkerCommands::RequestCount> operations_;
+  std::array<QString, WorkerCommands::RequestCount> longJobs_;
   bool waitingShown_ = false;
 };

@@ -25,15 +25,15 @@ QString commandName(uint16_t reg) {
   return QStringLiteral("в регистр %1").arg(reg);
 }
 
-uint16_t commandRegister(RequestFlags::Module request) {
-  return request == RequestFlags::Push   ? command::kPush
-         : request == RequestFlags::Pull ? command::kPull
-                                         : command::kReset;
+uint16_t commandRegister(WorkerCommands::Request request) {
+  return request == WorkerCommands::Push   ? command::kPush
+         : request == WorkerCommands::Pull ? command::kPull
+                                           : command::kReset;
 }
 
 }  // namespace
 
-QString pressCommand(const OperationContext& ctx, RequestFlags::Module request) {
+QString pressCommand(const OperationContext& ctx, WorkerCommands::Request request) {
   const LinkContext& link = ctx.link();
   const QString refused = link.activity.refusal();
   if (!refused.isEmpty()) {
@@ -41,14 +41,15 @@ QString pressCommand(const OperationContext& ctx, RequestFlags::Module request) 
                         QStringLiteral(". ") + refused);
     return refused;
   }
-  link.requests.press(request, link.clock.tick());
+  link.commands.press(request, link.clock.tick());
   return {};
 }
 
-void commandDropped(const OperationContext& ctx, RequestFlags::Module request, uint32_t waitedMs) {
+void commandDropped(const OperationContext& ctx, WorkerCommands::Request request,
+                    uint32_t waitedMs) {
   const LinkContext& link = ctx.link();
   const QString name = QStringLiteral("Команда ") + commandName(commandRegister(request));
-  const uint32_t limitSeconds = RequestFlags::kPressedCommandLimitMs / 1000;
+  const uint32_t limitSeconds = WorkerCommands::kPressedCommandLimitMs / 1000;
   link.journal.append(name + QStringLiteral(" не отправлена: ждала отправки %1 мс, дольше %2 с "
                                             "после нажатия")
                                  .arg(waitedMs)

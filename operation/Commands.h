@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "params/ModuleRegisters.h"
 
 struct OperationContext;
@@ -25,13 +25,14 @@ bool sendCommand(const OperationContext& ctx, uint16_t busyRegister, uint16_t co
 // "Начать/Продолжить" resumed a motion. Refused while a long job holds the worker: the text says
 // which ("Команда не отправлена: идёт поиск модулей") and goes into the journal. Otherwise the
 // request goes to the pass with the time of the press, to be sent within
-// RequestFlags::kPressedCommandLimitMs or not at all; the result is empty.
-QString pressCommand(const OperationContext& ctx, RequestFlags::Module request);
+// WorkerCommands::kPressedCommandLimitMs or not at all; the result is empty.
+QString pressCommand(const OperationContext& ctx, WorkerCommands::Request request);
 
 // Worker: the pass withdrew a pressed command that waited `waitedMs`, too long to be sent. The
 // journal says so with the limit; a run of cycles waiting for that motion pauses and says so,
 // otherwise a note tells the user.
-void commandDropped(const OperationContext& ctx, RequestFlags::Module request, uint32_t waitedMs);
+void commandDropped(const OperationContext& ctx, WorkerCommands::Request request,
+                    uint32_t waitedMs);
 
 // Worker, serving the input-map request: reads InputMap from firmware 200 on. The result
 // (-1 when absent) stands in the state for the feedback inputs and the bench wiring.

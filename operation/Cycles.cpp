@@ -6,8 +6,8 @@
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
 #include "link/LinkFlags.h"
-#include "link/RequestFlags.h"
 #include "link/WorkerActivity.h"
+#include "link/WorkerCommands.h"
 #include "operation/Commands.h"
 #include "operation/OperationKeys.h"
 
@@ -147,10 +147,10 @@ bool Cycles::startOrContinue(const QString& noFeedbackTimeText) {
       // An interrupted motion is sent again and its timing restarts; a pause goes on counting.
       const uint32_t now = ctx_.link().clock.tick();
       if (s_.stage_ == Stage::Push) {
-        ctx_.link().requests.press(RequestFlags::Push, now);
+        ctx_.link().commands.press(WorkerCommands::Push, now);
         s_.stageStartTick_ = now;
       } else if (s_.stage_ == Stage::Pull) {
-        ctx_.link().requests.press(RequestFlags::Pull, now);
+        ctx_.link().commands.press(WorkerCommands::Pull, now);
         s_.stageStartTick_ = now;
       }
       setRun(Run::Running);
@@ -167,7 +167,7 @@ void Cycles::stop() {
     std::lock_guard lock(s_.mutex_);
     // The run's reset ends a motion: it is tried until it goes, however long that takes.
     if (ctx_.state.control.block()[3] == 1) {
-      ctx_.link().requests.raise(RequestFlags::ResetCommand);
+      ctx_.link().commands.ask(WorkerCommands::ResetCommand);
       s_.stageCarriedSeconds_ += int((ctx_.link().clock.tick() - s_.stageStartTick_) / 1000);
     }
     s_.view_.noFeedbackTimeEditable = true;
@@ -181,7 +181,7 @@ void Cycles::reset() {
   int done = 0;
   {
     std::lock_guard lock(s_.mutex_);
-    ctx_.link().requests.raise(RequestFlags::ResetCommand);
+    ctx_.link().commands.ask(WorkerCommands::ResetCommand);
     s_.view_.fields.fill(QString());
     s_.view_.active.fill(false);
     s_.view_.done = QStringLiteral("0");
@@ -235,7 +235,7 @@ bool Cycles::motionComplete(int elapsedMs, int motionSeconds, int feedbackRow) {
   if (s_.noFeedback) {
     if (motionSeconds < s_.noFeedbackTime_) return false;
     // Without end-position inputs the motion is ended by a reset, tried until it goes.
-    ctx_.link().requests.raise(RequestFlags::ResetCommand);
+    ctx_.link().commands.ask(WorkerCommands::ResetCommand);
     return true;
   }
   const int timeoutMotion = ctx_.link().mem.readInteger(kMotionTimeout);
@@ -288,11 +288,11 @@ void Cycles::cyclesStep(bool portOpen) {
   finishRun(lock);
 }
 
-bool Cycles::commandDropped(RequestFlags::Module request) {
+bool Cycles::commandDropped(WorkerCommands::Request request) {
   std::unique_lock lock(s_.mutex_);
   const bool awaited =
-      s_.run_ == Run::Running && ((request == RequestFlags::Push && s_.stage_ == Stage::Push) ||
-                                  (request == RequestFlags::Pull && s_.stage_ == Stage::Pull));
+      s_.run_ == Run::Running && ((request == WorkerCommands::Push && s_.stage_ == Stage::Push) ||
+                                  (request == WorkerCommands::Pull && s_.stage_ == Stage::Pull));
   if (!awaited) return false;
   // The drive never began this motion: no second of it carries over.
   pause(lock, QStringLiteral("команда не отправлена вовремя"),

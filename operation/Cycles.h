@@ -6,7 +6,7 @@
 
 #include "core/SettingKey.h"
 
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "operation/CyclesState.h"
 #include "operation/OperationContext.h"
 
@@ -30,7 +30,7 @@ class Cycles {
   bool setPause(const QString& text);
   // "Начать/Продолжить" (ButtonStartCyclesClick): false when the operation time is refused, or
   // a long job holds the worker (its message shown). An interrupted motion is sent again as the
-  // user's press: within RequestFlags::kPressedCommandLimitMs, or not at all.
+  // user's press: within WorkerCommands::kPressedCommandLimitMs, or not at all.
   bool startOrContinue(const QString& noFeedbackTimeText);
   // "Остановить" (ButtonStopCyclesClick).
   void stop();
@@ -42,7 +42,7 @@ class Cycles {
   // Worker: the pass withdrew a pressed push or pull that waited too long. A run waiting for
   // that motion would wait for ever: it pauses with its message (true), so that
   // "Начать/Продолжить" sends the motion again.
-  bool commandDropped(RequestFlags::Module request);
+  bool commandDropped(WorkerCommands::Request request);
 
   static constexpr uint32_t kLinkWatchMs = 3000;
 

@@ -22,7 +22,7 @@ void OperationPart::loadTextLists() {
 }
 
 void OperationPart::installSteps(PollCycle& c) {
-  using R = RequestFlags;
+  using R = WorkerCommands;
   const OperationContext& o = context_;
   PollCycle::Steps& steps = c.steps();
   steps.sample = [o] { sampleDiagram(o); };
@@ -41,7 +41,7 @@ void OperationPart::installSteps(PollCycle& c) {
       ModuleClock(o).showModuleClock(params.moduleClockSeconds);
   };
   steps.passEnd = [o](bool portOpen) { Cycles(o).cyclesStep(portOpen); };
-  steps.commandDropped = [o](R::Module request, uint32_t waitedMs) {
+  steps.commandDropped = [o](R::Request request, uint32_t waitedMs) {
     commandDropped(o, request, waitedMs);
   };
 

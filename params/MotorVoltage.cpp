@@ -11,7 +11,7 @@
 #include "core/StatusLine.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "params/ReadBack.h"
 
 namespace {
@@ -64,7 +64,7 @@ bool MotorVoltage::changeMotorVoltage() {
   }
   ctx_.link.journal.append(journal);
   // The motor voltage shown on the main tab follows from the next read of the tables.
-  ctx_.link.requests.module[RequestFlags::MainRead] = true;
+  ctx_.link.commands.ask(WorkerCommands::MainRead);
   return accepted && failure.isEmpty();
 }
 

@@ -13,7 +13,7 @@ ParameterPart::ParameterPart(LinkSession& link) : context_{link.context(), state
 }
 
 void ParameterPart::installSteps(PollCycle& c) const {
-  using R = RequestFlags;
+  using R = WorkerCommands;
   const ParameterContext& p = context_;
   PollCycle::Steps& steps = c.steps();
   steps.identify = [p] { return Identification(p).identify(); };

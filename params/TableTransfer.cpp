@@ -10,7 +10,7 @@
 #include "core/StatusLine.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "params/ModuleRegisters.h"
 #include "params/ParameterKeys.h"
 #include "params/ReadBack.h"
@@ -261,8 +261,8 @@ void TableTransfer::askToReloadMainTab(const LinkContext& link) {
   if (link.prompter.confirm(QStringLiteral("ВНИМАНИЕ!"),
                             QStringLiteral("Чтобы загрузить данные из модуля, нажмите OK, чтобы "
                                            "оставить текущие данные в таблицах, нажмите Отмена")))
-    link.requests.module[RequestFlags::MainRead] = true;
-  if (!link.flags.linkSuspended) link.status.setPollTimerActive(true);
+    link.commands.ask(WorkerCommands::MainRead);
+  if (!link.commands.linkSuspended()) link.status.setPollTimerActive(true);
 }
 
 uint16_t TableTransfer::inversionMask(

@@ -118,7 +118,7 @@ class Soak {
     for (int pass = 0; line_->requestCount() < options_.exchanges; ++pass) {
       core_->parameters.state.activePage = pages[pass % 4];
       // The table reads the window asks for, in turn.
-      core_->link.requests.module[pass % 2 ? RequestFlags::ServiceRead : RequestFlags::MainRead] = true;
+      core_->link.commands.ask(pass % 2 ? WorkerCommands::ServiceRead : WorkerCommands::MainRead);
       cycle.pollPass();
       ++result_.passes;
       if (!core_->link.flags.moduleOnline) ++result_.offlinePasses;

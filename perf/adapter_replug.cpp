@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   std::vector<double> toOffline, toOnline;
   for (int cycle = 0; cycle < cycles; ++cycle) {
     // The drive stopped, so that the push below is sent and executed.
-    core.link.requests.module[RequestFlags::ResetCommand] = true;
-    waitFor([&] { return !core.link.requests.module[RequestFlags::ResetCommand]; },
+    core.link.commands.ask(WorkerCommands::ResetCommand);
+    waitFor([&] { return !core.link.commands.pending(WorkerCommands::ResetCommand); },
             std::chrono::milliseconds(5000));
     const auto pulled = Wall::now();
     const QString unplugged = sim.command("unplug");
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
       continue;
     }
     toOffline.push_back(ms(Wall::now() - pulled));
-    core.link.requests.module[RequestFlags::Push] = true;  // asked for while the adapter is out
+    core.link.commands.ask(WorkerCommands::Push);  // asked for while the adapter is out
 
     const double cpu0 = cpuSeconds();
     const auto out0 = Wall::now();
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     const int took = passes - passesAtPlug;
     maxPasses = std::max(maxPasses, took);
     if (took <= 2) ++withinTwoPasses;
-    if (waitFor([&] { return !core.link.requests.module[RequestFlags::Push]; },
+    if (waitFor([&] { return !core.link.commands.pending(WorkerCommands::Push); },
                 std::chrono::seconds(10)) &&
         sim.command("get 8") == "8 = 1")
       ++writesServed;

@@ -114,7 +114,8 @@ bool mainTabWrite(bool fast, bool everyValue, uint32_t turnaroundMs, int baud, F
   ParameterSession& core = *bench.core;
   TimedLine& line = *bench.line;
   VirtualClock& clock = bench.clock;
-  for (int pass = 0; pass < 3 && !core.link.flags.moduleOnline; ++pass) core.link.cycle().pollPass();
+  for (int pass = 0; pass < 3 && !core.link.flags.moduleOnline; ++pass)
+    core.link.cycle().pollPass();
   TableTransfer transfer(core.parameters.context());
   if (!core.link.flags.moduleOnline || !transfer.readWholeMainTables()) return false;
   ParameterTables& tables = core.parameters.state.tables;

@@ -75,7 +75,7 @@ bool run(bool fast, int seconds, int turnaroundMs) {
     std::fprintf(stderr, "the simulated module did not come online\n");
     return false;
   }
-  session.link.requests.module[RequestFlags::Push] = true;
+  session.link.commands.ask(WorkerCommands::Push);
   DiagramState& diagram = session.operation.state.diagram;
   waitUntil([&] { return diagram.pointsSince(DiagramState::Main, 0).total > 2; }, 10000);
 

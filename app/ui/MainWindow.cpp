@@ -218,8 +218,8 @@ void MainWindow::FormShow() {
   // Closed while the password was asked for (the system asked the program to end): no session.
   if (closed_) return;
   core_.link.journal.append(QStringLiteral("Сеанс начат: Tarvix %1, уровень доступа %2")
-                           .arg(QStringLiteral(TARVIX_BUILD_ID))
-                           .arg(accessLevel_));
+                                .arg(QStringLiteral(TARVIX_BUILD_ID))
+                                .arg(accessLevel_));
   applyAccessLevel(accessLevel_);
   restoreActiveTab();
   setPollTimerActive(true);
@@ -266,11 +266,13 @@ bool MainWindow::FormCloseQuery() {
   for (ParameterTables::Id id :
        {ParameterTables::Inps, ParameterTables::Timers, ParameterTables::Actu,
         ParameterTables::Amps, ParameterTables::DebInpsParam, ParameterTables::AutoReset})
-    if (core_.parameters.state.tables.unwrittenRows(id) > 0) unwritten << ParameterTables::caption(id);
+    if (core_.parameters.state.tables.unwrittenRows(id) > 0)
+      unwritten << ParameterTables::caption(id);
   if (!unwritten.isEmpty() && closeRequested_) {
-    core_.link.journal.append(QStringLiteral("Программа закрыта по требованию системы; не записаны в "
-                                        "модуль: ") +
-                         unwritten.join(QStringLiteral(", ")));
+    core_.link.journal.append(
+        QStringLiteral("Программа закрыта по требованию системы; не записаны в "
+                       "модуль: ") +
+        unwritten.join(QStringLiteral(", ")));
   } else if (!unwritten.isEmpty() &&
              !prompter_.confirm(QStringLiteral("Подтверждение"),
                                 QStringLiteral("Введённые значения не записаны в модуль:\n%1\n\n"
@@ -284,7 +286,8 @@ bool MainWindow::FormCloseQuery() {
 bool MainWindow::endTestBeforeClose() {
   const auto runnerHolds = [this] { return core_.link.activity.job() == CommThread::testJob(); };
   if (testClose_ == TestClose::WindingDown) return false;  // it closes when the run is over
-  if (testClose_ == TestClose::Ended || (!core_.link.flags.testRunning && !runnerHolds())) return true;
+  if (testClose_ == TestClose::Ended || (!core_.link.flags.testRunning && !runnerHolds()))
+    return true;
   if (!closeRequested_ &&
       !prompter_.confirm(QStringLiteral("Подтверждение"),
                          QStringLiteral("Идёт испытание. Прервать испытание и закрыть программу?")))
@@ -297,8 +300,9 @@ bool MainWindow::endTestBeforeClose() {
                      "испытание записывается. Программа закроется после этого."));
   QTimer::singleShot(kTestWindDownMs, this, [this] {
     if (testClose_ != TestClose::WindingDown) return;
-    core_.link.journal.append(QStringLiteral("Испытание не завершилось за %1 с; программа закрывается")
-                             .arg(kTestWindDownMs / 1000));
+    core_.link.journal.append(
+        QStringLiteral("Испытание не завершилось за %1 с; программа закрывается")
+            .arg(kTestWindDownMs / 1000));
     testClose_ = TestClose::Ended;
     close();
   });
@@ -336,7 +340,7 @@ void MainWindow::FormClose() {
     std::_Exit(EXIT_FAILURE);  // no exit handlers, no destructors; MinGW has no quick_exit
   }
   core_.link.mem.writeInteger(operationkeys::kClearDiagramManually,
-                         diagramPage_->checkBoxResetDiagManually()->isChecked() ? 1 : 0);
+                              diagramPage_->checkBoxResetDiagManually()->isChecked() ? 1 : 0);
   saveWindowState();
   flushMem();
   core_.link.port().closePort();
@@ -346,7 +350,8 @@ void MainWindow::FormClose() {
 }
 
 bool MainWindow::restoreWindowState() {
-  const QByteArray geometry = QByteArray::fromBase64(core_.link.mem.readString(kGeometry).toLatin1());
+  const QByteArray geometry =
+      QByteArray::fromBase64(core_.link.mem.readString(kGeometry).toLatin1());
   return !geometry.isEmpty() && restoreGeometry(geometry);
 }
 
@@ -374,16 +379,16 @@ void MainWindow::connectCoreState() {
           progressPanel_->hide();
       },
       Qt::QueuedConnection);
-  connect(&core_.link.progress, &ProgressLine::countChanged, progressPanel_, &ProgressPanel::setCount,
-          Qt::QueuedConnection);
+  connect(&core_.link.progress, &ProgressLine::countChanged, progressPanel_,
+          &ProgressPanel::setCount, Qt::QueuedConnection);
   connect(&core_.link.status, &StatusLine::pollTimerChanged, this, &MainWindow::setPollTimerActive,
           Qt::QueuedConnection);
   connect(&core_.link.activity, &WorkerActivity::changed, this, &MainWindow::workerJobChanged,
           Qt::QueuedConnection);
-  connect(&core_.parameters.state.tables, &ParameterTables::structureChanged, this, &MainWindow::showFirmware,
-          Qt::QueuedConnection);
-  connect(&core_.parameters.state.tables, &ParameterTables::choicesChanged, this, &MainWindow::showChoices,
-          Qt::QueuedConnection);
+  connect(&core_.parameters.state.tables, &ParameterTables::structureChanged, this,
+          &MainWindow::showFirmware, Qt::QueuedConnection);
+  connect(&core_.parameters.state.tables, &ParameterTables::choicesChanged, this,
+          &MainWindow::showChoices, Qt::QueuedConnection);
 }
 
 // What the user does on the pages: requests for the worker, choices into the core.
@@ -401,7 +406,8 @@ void MainWindow::connectPages() {
           [this] { saveParameterFileDialog(this, core_.parameters.context()); });
   connect(mainPage_->buttonLoadProfile(), &QPushButton::clicked, this,
           [this] { loadParameterFileDialog(this, core_.parameters.context()); });
-  new ParameterComparisonAction(this, core_.parameters.context(), mainPage_->buttonCompareProfile());
+  new ParameterComparisonAction(this, core_.parameters.context(),
+                                mainPage_->buttonCompareProfile());
   connect(servicePage_->buttonSaveService(), &QPushButton::clicked, this,
           &MainWindow::ButtonSaveServiceClick);
   connect(mainPage_, &MainPage::choicesEdited, this, [this](bool alarmOn, bool direct) {
@@ -422,10 +428,7 @@ void MainWindow::connectPages() {
       index = i;
     });
   };
-  logTimePage_->bind(
-      core_.operation.context(),
-      [this](std::function<void()> job) { core_.link.cycle().post(std::move(job)); },
-      progressPanel_->buttonStopReadingLog());
+  logTimePage_->bind(core_.operation.context(), progressPanel_->buttonStopReadingLog());
   benchUi_ = new BenchUi(core_.bench.context(), testPage_, controlPage_->benchToolBar(), this);
   remember(diagramPage_->comboBoxParsDiag(), parameterkeys::kDiagramValue,
            core_.parameters.state.diagramValueIndex);
@@ -439,9 +442,9 @@ void MainWindow::showFirmware() {
   const ParameterTables::Firmware f = core_.parameters.state.tables.firmware();
   const int version = f.built ? f.version : 0;
   mainPage_->showFirmwareGroups(version, core_.link.mem);
-  servicePage_->showFirmwareGroups(firmware::hasAutoReset(version),
-                                   firmware::hasInputInversion(version, f.revision),
-                                   core_.parameters.state.tables.table(ParameterTables::DigInputs).names);
+  servicePage_->showFirmwareGroups(
+      firmware::hasAutoReset(version), firmware::hasInputInversion(version, f.revision),
+      core_.parameters.state.tables.table(ParameterTables::DigInputs).names);
   const QStringList debugNames = core_.parameters.state.tables.table(ParameterTables::Debug).names;
   const auto fill = [&](QComboBox* box, int index) {
     const QSignalBlocker quiet(box);
@@ -467,13 +470,11 @@ void MainWindow::TabSheetMainShow() {
   TableTransfer::askToReloadMainTab(core_.link.context());
 }
 
-void MainWindow::TabSheetServiceShow() { core_.link.requests.module[RequestFlags::ServiceRead] = true; }
+void MainWindow::TabSheetServiceShow() { core_.link.commands.ask(WorkerCommands::ServiceRead); }
 
-void MainWindow::ButtonSaveClick() { core_.link.requests.module[RequestFlags::MainWrite] = true; }
+void MainWindow::ButtonSaveClick() { core_.link.commands.ask(WorkerCommands::MainWrite); }
 
-void MainWindow::ButtonSaveServiceClick() {
-  core_.link.requests.module[RequestFlags::ServiceWrite] = true;
-}
+void MainWindow::ButtonSaveServiceClick() { core_.link.commands.ask(WorkerCommands::ServiceWrite); }
 
 void MainWindow::refreshLinkIndicator() {
   const bool online = core_.link.flags.moduleOnline && !core_.link.activity.busy();
@@ -540,10 +541,10 @@ void MainWindow::setPollTimerActive(bool on) {
   pollTimer_->start();
 }
 
-void MainWindow::suspendLink() { core_.link.flags.linkSuspended = true; }
+void MainWindow::suspendLink() { core_.link.commands.suspendLink(true); }
 
 void MainWindow::restoreLink() {
-  core_.link.flags.linkSuspended = false;
+  core_.link.commands.suspendLink(false);
   pollTimer_->start();
 }
 
@@ -566,10 +567,7 @@ void MainWindow::chooseFont() {
 }
 
 void MainWindow::openModuleScan() {
-  if (!moduleScanWindow_)
-    moduleScanWindow_ = new ModuleScanWindow(
-        core_.link.context(), [this](std::function<void()> job) { core_.link.cycle().post(std::move(job)); },
-        this);
+  if (!moduleScanWindow_) moduleScanWindow_ = new ModuleScanWindow(core_.link.context(), this);
   moduleScanWindow_->show();
   moduleScanWindow_->raise();
   moduleScanWindow_->activateWindow();

@@ -23,8 +23,8 @@
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
 #include "link/LinkFlags.h"
-#include "link/RequestFlags.h"
 #include "link/WorkerActivity.h"
+#include "link/WorkerCommands.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ void BenchUi::TabSheetTestShow() {
   ctx_.state.grid.setHeaders();
   // The settings shown are those of the run in progress; tp.ini gets them at its start.
   if (!ctx_.link().flags.testRunning) ctx_.state.settings.load(ctx_.tp);
-  ctx_.link().requests.module[RequestFlags::InputMap] = true;
+  ctx_.link().commands.ask(WorkerCommands::InputMap);
 }
 
 void BenchUi::ButtonStartClick() {
@@ -153,11 +153,11 @@ void BenchUi::ButtonStopClick() {
   showRunning();
 }
 
-void BenchUi::ButtonResetClick() { ctx_.link().requests.benchReset = true; }
+void BenchUi::ButtonResetClick() { ctx_.link().commands.resetBench(); }
 
-void BenchUi::Button24VClick() { ctx_.link().requests.bench24V = true; }
+void BenchUi::Button24VClick() { ctx_.link().commands.selectSupply(WorkerCommands::Supply::V24); }
 
-void BenchUi::Button220VClick() { ctx_.link().requests.bench220V = true; }
+void BenchUi::Button220VClick() { ctx_.link().commands.selectSupply(WorkerCommands::Supply::V220); }
 
 void BenchUi::ButtonCurrentWindowClick() { currentWindow_->exec(); }
 
@@ -174,13 +174,12 @@ void BenchUi::ButtonProtocolsClick() {
 }
 
 void BenchUi::inputsClicked(uint16_t pressed) {
-  RequestFlags& r = ctx_.link().requests;
-  r.r16OutputWord = BenchButtons::r16Word(pressed, ctx_.tp, BenchBus(ctx_).variant());
-  r.r16Output = true;
+  ctx_.link().commands.setBenchOutputs(
+      WorkerCommands::BenchModule::R16,
+      BenchButtons::r16Word(pressed, ctx_.tp, BenchBus(ctx_).variant()));
 }
 
 void BenchUi::relaysClicked(uint8_t pressed) {
-  RequestFlags& r = ctx_.link().requests;
-  r.d8r4OutputWord = BenchButtons::d8r4Word(pressed);
-  r.d8r4Output = true;
+  ctx_.link().commands.setBenchOutputs(WorkerCommands::BenchModule::D8R4,
+                                       BenchButtons::d8r4Word(pressed));
 }

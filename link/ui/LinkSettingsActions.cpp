@@ -14,8 +14,8 @@
 #include "link/LinkKeys.h"
 #include "link/LinkSettings.h"
 #include "link/ModuleLinkParams.h"
-#include "link/RequestFlags.h"
 #include "link/SystemSerialLine.h"
+#include "link/WorkerCommands.h"
 #include "link/ui/LinkSettingsDialog.h"
 #include "link/ui/ProgramSettingsDialog.h"
 
@@ -108,7 +108,7 @@ void programLinkSettings(QWidget* parent, const LinkContext& link) {
                  dlg.echoBox()->isChecked() ? QStringLiteral("да") : QStringLiteral("нет")));
     flushOrReport(mem, link.prompter);
     // Even unchanged settings reopen the port: the user may be retrying a failed open.
-    link.flags.portReopenRequest = true;
+    link.commands.reopenPort();
   }
   link.status.setPollTimerActive(true);
 }
@@ -128,7 +128,7 @@ void programSettings(QWidget* parent, const LinkContext& link) {
       mem.writeInteger(linkkeys::kDriveType, chosen);
       // The input names depend on the drive type: the worker identifies the module again at
       // its next pass, between two exchanges, and builds the tables with the new names.
-      link.requests.identify = true;
+      link.commands.reidentify();
     }
     link.journal.append(QStringLiteral("Настройки программы: период опроса %1 мс, тип привода %2")
                             .arg(form.periodEdit()->text(), form.comboBoxType()->currentText()));
@@ -145,22 +145,22 @@ ModuleLinkSettings::ModuleLinkSettings(QWidget* parent, const LinkContext& link,
   readTimer_.setInterval(kReadWaitMs);
   connect(&readTimer_, &QTimer::timeout, this, &ModuleLinkSettings::readTimedOut);
   connect(
-      &link_.requests, &RequestFlags::served, this,
+      &link_.commands, &WorkerCommands::served, this,
       [this](int request, bool) {
-        if (request == RequestFlags::LinkParamsRead && readTimer_.isActive()) readServed();
+        if (request == WorkerCommands::LinkParamsRead && readTimer_.isActive()) readServed();
       },
       Qt::QueuedConnection);
 }
 
 void ModuleLinkSettings::ButtonShowConnectClick() {
   if (readTimer_.isActive()) return;  // already waiting for the worker
-  link_.requests.module[RequestFlags::LinkParamsRead] = true;
+  link_.commands.ask(WorkerCommands::LinkParamsRead);
   readTimer_.start();
 }
 
 void ModuleLinkSettings::readTimedOut() {
   // The module is offline, or the worker busy: the request must not linger.
-  link_.requests.module[RequestFlags::LinkParamsRead] = false;
+  link_.commands.withdraw(WorkerCommands::LinkParamsRead);
   link_.showLinkFailure(QStringLiteral("Тайм-аут чтения параметров связи из модуля"));
 }
 
@@ -188,5 +188,5 @@ void ModuleLinkSettings::readServed() {
   entry.parity = index(dlg.parityBox(), 2);
   entry.stopBits = stopBits ? index(dlg.comboBoxStops(), 3) : int(registers[3]);
   params_.setEntry(entry);
-  link_.requests.module[RequestFlags::LinkParamsWrite] = true;
+  link_.commands.ask(WorkerCommands::LinkParamsWrite);
 }

@@ -2,14 +2,12 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -39,8 +37,8 @@ QString leftText(uint32_t ms) {
 
 }  // namespace
 
-ModuleScanWindow::ModuleScanWindow(const LinkContext& link, Post post, QWidget* parent)
-    : QWidget(parent, Qt::Window), link_(link), post_(std::move(post)) {
+ModuleScanWindow::ModuleScanWindow(const LinkContext& link, QWidget* parent)
+    : QWidget(parent, Qt::Window), link_(link) {
   setObjectName(QStringLiteral("FormScan"));
   setWindowTitle(QStringLiteral("Поиск модулей"));
   auto* layout = new QVBoxLayout(this);
@@ -119,7 +117,7 @@ ModuleScanWindow::ModuleScanWindow(const LinkContext& link, Post post, QWidget* 
 }
 
 ModuleScanWindow::~ModuleScanWindow() {
-  if (shared_) shared_->stop = true;
+  if (job_) job_->stop();
 }
 
 void ModuleScanWindow::setRunning(bool running) {
@@ -151,74 +149,61 @@ void ModuleScanWindow::start() {
   progress_->setRange(0, 1);
   progress_->setValue(0);
   state_->setText(QStringLiteral("Ожидание порта: поиск начнётся, когда порт будет открыт"));
-  shared_ = std::make_shared<Shared>();
   setRunning(true);
-
-  // The job runs on the worker; what it finds comes back queued to the window's thread (the
-  // application object lives there, longer than any job), and reaches this window only while it
-  // exists.
-  const std::shared_ptr<Shared> shared = shared_;
-  const LinkContext link = link_;
-  const QPointer<ModuleScanWindow> window(this);
-  post_([shared, link, plan, window] {
-    if (shared->begun.exchange(true)) return;  // stopped before it began
-    const auto toWindow = [window](std::function<void(ModuleScanWindow&)> f) {
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [window, f = std::move(f)] {
-            if (window) f(*window);
-          },
+  if (job_) job_->disconnect(this);  // a stopped search's last events are not this one's
+  job_ = ModuleScanJob::create();
+  connect(job_.get(), &ModuleScanJob::eventsReady, this, &ModuleScanWindow::showEvents,
           Qt::QueuedConnection);
-    };
-    ModuleScan::Listener listener;
-    listener.setting = [toWindow](const ScanSetting& s, int done, int total, uint32_t leftMs) {
-      toWindow([s, done, total, leftMs](ModuleScanWindow& w) {
-        w.state_->setText(QStringLiteral("Пробуются %1 бит/с, паритет %2, стоп-битов %3")
-                              .arg(s.baud())
-                              .arg(parityText(s.parity))
-                              .arg(s.stopBitCount()));
-        w.showProgress(done, total, leftMs);
-      });
-    };
-    listener.progress = [toWindow](int done, int total, uint32_t leftMs) {
-      toWindow([done, total, leftMs](ModuleScanWindow& w) { w.showProgress(done, total, leftMs); });
-    };
-    listener.found = [toWindow](const FoundModule& m) {
-      toWindow([m](ModuleScanWindow& w) { w.addFound(m); });
-    };
-    listener.refused = [toWindow](const ScanSetting& s, const QString& why) {
-      toWindow([s, why](ModuleScanWindow& w) {
-        w.refused_->setText(w.refused_->text() +
-                            QStringLiteral("Порт не принял %1 бит/с, паритет %2, стоп-битов %3: "
-                                           "%4\n")
-                                .arg(s.baud())
-                                .arg(parityText(s.parity))
-                                .arg(s.stopBitCount())
-                                .arg(why));
-        w.refused_->show();
-      });
-    };
-    listener.addressesOnly = [toWindow] {
-      toWindow([](ModuleScanWindow& w) {
-        w.refused_->setText(
+  job_->post(link_, plan);
+}
+
+void ModuleScanWindow::showEvents() {
+  if (!job_) return;
+  for (const ModuleScanJob::Event& e : job_->takeEvents()) {
+    using E = ModuleScanJob::Event;
+    switch (e.kind) {
+      case E::Setting:
+        state_->setText(QStringLiteral("Пробуются %1 бит/с, паритет %2, стоп-битов %3")
+                            .arg(e.setting.baud())
+                            .arg(parityText(e.setting.parity))
+                            .arg(e.setting.stopBitCount()));
+        showProgress(e.done, e.total, e.leftMs);
+        break;
+      case E::Progress:
+        showProgress(e.done, e.total, e.leftMs);
+        break;
+      case E::Found:
+        addFound(e.module);
+        break;
+      case E::Refused:
+        refused_->setText(refused_->text() +
+                          QStringLiteral("Порт не принял %1 бит/с, паритет %2, стоп-битов %3: "
+                                         "%4\n")
+                              .arg(e.setting.baud())
+                              .arg(parityText(e.setting.parity))
+                              .arg(e.setting.stopBitCount())
+                              .arg(e.why));
+        refused_->show();
+        break;
+      case E::AddressesOnly:
+        refused_->setText(
             QStringLiteral("Скорость, паритет и стоп-биты сервера "
                            "последовательных портов задаются в нём самом: "
                            "перебираются только адреса\n"));
-        w.refused_->show();
-      });
-    };
-    const ModuleScan::Outcome outcome =
-        ModuleScan(link).run(plan, listener, [shared] { return shared->stop.load(); });
-    toWindow([outcome](ModuleScanWindow& w) { w.finished(outcome); });
-  });
+        refused_->show();
+        break;
+      case E::Finished:
+        finished(e.outcome);
+        break;
+    }
+  }
 }
 
 void ModuleScanWindow::stop() {
-  if (!shared_) return;
-  shared_->stop = true;
+  if (!job_) return;
   // A search still waiting for the port (it never opened) ends here; one that runs ends with
   // the job's own report.
-  if (running_ && !shared_->begun.exchange(true)) finished(ModuleScan::Outcome::Stopped);
+  if (job_->stop() && running_) finished(ModuleScan::Outcome::Stopped);
 }
 
 void ModuleScanWindow::closeEvent(QCloseEvent* event) {
@@ -295,7 +280,7 @@ bool ModuleScanWindow::useSelected() {
                            .arg(parityText(m.setting.parity))
                            .arg(m.setting.stopBitCount()));
   flushOrReport(link_.mem, link_.prompter);
-  link_.flags.portReopenRequest = true;
+  link_.commands.reopenPort();
   state_->setText(QStringLiteral("Модуль %1 (%2 бит/с) используется программой")
                       .arg(m.address)
                       .arg(m.setting.baud()));

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QWidget>
-#include <atomic>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "link/LinkContext.h"
 #include "link/ModuleScan.h"
+#include "link/ModuleScanJob.h"
 
 class QCheckBox;
 class QLabel;
@@ -25,8 +24,7 @@ class QTableWidget;
 class ModuleScanWindow : public QWidget {
   Q_OBJECT
  public:
-  using Post = std::function<void(std::function<void()>)>;
-  ModuleScanWindow(const LinkContext& link, Post post, QWidget* parent = nullptr);
+  explicit ModuleScanWindow(const LinkContext& link, QWidget* parent = nullptr);
   ~ModuleScanWindow() override;
 
   QSpinBox* firstAddress() const { return first_; }
@@ -52,21 +50,14 @@ class ModuleScanWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // What the worker and this window share: the stop request, and whether the search has begun
-  // (claimed once, by the job when it starts or by "Стоп" while it still waits for the worker).
-  // The worker's job holds it, so it outlives a window closed in the middle of a search.
-  struct Shared {
-    std::atomic_bool stop{false};
-    std::atomic_bool begun{false};
-  };
+  void showEvents();
   void addFound(const FoundModule& m);
   void showProgress(int done, int total, uint32_t leftMs);
   void finished(ModuleScan::Outcome outcome);
   void setRunning(bool running);
 
   LinkContext link_;
-  Post post_;
-  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<ModuleScanJob> job_;
   std::vector<FoundModule> found_;
   bool running_ = false;
   QSpinBox* first_ = nullptr;

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/Prompter.h"
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "link/ui/WorkerBusyControls.h"
 #include "operation/Commands.h"
 #include "operation/ui/CyclesGroup.h"
@@ -22,15 +22,15 @@ ControlPage::ControlPage(const OperationContext& ctx, QWidget* parent)
   buttonConnect_ = new QPushButton(QStringLiteral("Параметры связи модуля"), this);
   buttonConnect_->setObjectName(QStringLiteral("ButtonConnect"));
 
-  auto button = [this](const QString& text, const char* name, RequestFlags::Module request) {
+  auto button = [this](const QString& text, const char* name, WorkerCommands::Request request) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(QString::fromLatin1(name));
     connect(b, &QPushButton::clicked, this, [this, request] { press(request); });
     return b;
   };
-  push_ = button(QStringLiteral("Вкатить/Включить"), "ButtonPush", RequestFlags::Push);
-  pull_ = button(QStringLiteral("Выкатить/Отключить"), "ButtonPull", RequestFlags::Pull);
-  reset_ = button(QStringLiteral("Сброс"), "ButtonRst", RequestFlags::ResetCommand);
+  push_ = button(QStringLiteral("Вкатить/Включить"), "ButtonPush", WorkerCommands::Push);
+  pull_ = button(QStringLiteral("Выкатить/Отключить"), "ButtonPull", WorkerCommands::Pull);
+  reset_ = button(QStringLiteral("Сброс"), "ButtonRst", WorkerCommands::ResetCommand);
 
   commandText_ = new QLabel(this);
   commandText_->setObjectName(QStringLiteral("StaticText3"));
@@ -67,7 +67,7 @@ ControlPage::ControlPage(const OperationContext& ctx, QWidget* parent)
 }
 
 // ButtonPushClick, ButtonPullClick, ButtonRstClick.
-void ControlPage::press(RequestFlags::Module request) {
+void ControlPage::press(WorkerCommands::Request request) {
   const QString refused = pressCommand(ctx_, request);
   if (!refused.isEmpty())
     ctx_.link().prompter.showMessage(QStringLiteral("ВНИМАНИЕ!"), refused, Prompter::Icon::Warning);
@@ -76,5 +76,5 @@ void ControlPage::press(RequestFlags::Module request) {
 // TabSheetControlShow: the feedback inputs follow the module's input map.
 void ControlPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  ctx_.link().requests.module[RequestFlags::InputMap] = true;
+  ctx_.link().commands.ask(WorkerCommands::InputMap);
 }

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "operation/OperationContext.h"
 
 class CyclesGroup;
@@ -32,7 +32,7 @@ class ControlPage : public QWidget {
 
  private:
   // A command button: the request goes to the worker, or its refusal is shown.
-  void press(RequestFlags::Module request);
+  void press(WorkerCommands::Request request);
 
   OperationContext ctx_;
   QToolBar* benchToolBar_;

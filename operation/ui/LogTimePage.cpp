@@ -18,7 +18,7 @@
 
 #include "core/Prompter.h"
 #include "core/ui/RussianInterface.h"
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "operation/EventLog.h"
 #include "operation/ModuleClockState.h"
 
@@ -172,9 +172,8 @@ QWidget* LogTimePage::createNewClockGroup() {
   return group;
 }
 
-void LogTimePage::bind(const OperationContext& ctx, Post post, QPushButton* stopButton) {
+void LogTimePage::bind(const OperationContext& ctx, QPushButton* stopButton) {
   ctx_ = std::make_unique<OperationContext>(ctx);
-  post_ = std::move(post);
   connectCore();
   if (stopButton) {
     connect(stopButton, &QPushButton::clicked, this, &LogTimePage::ButtonStopReadingLogClick);
@@ -225,17 +224,17 @@ void LogTimePage::showEvent(QShowEvent* event) {
 }
 
 void LogTimePage::TabSheetLogTimeShow() {
-  if (ctx_) ctx_->link().requests.module[RequestFlags::LogTab] = true;
+  if (ctx_) ctx_->link().commands.ask(WorkerCommands::LogTab);
 }
 
 void LogTimePage::CheckBoxKeepLogClick(bool checked) {
-  if (!ctx_ || !post_) return;
+  if (!ctx_) return;
   const OperationContext ctx = *ctx_;
-  post_([ctx, checked] { EventLog(ctx).keepLogClicked(checked); });
+  ctx.link().commands.post([ctx, checked] { EventLog(ctx).keepLogClicked(checked); });
 }
 
 void LogTimePage::ButtonReadLogClick() {
-  if (ctx_) ctx_->link().requests.module[RequestFlags::ReadLog] = true;
+  if (ctx_) ctx_->link().commands.ask(WorkerCommands::ReadLog);
 }
 
 void LogTimePage::ButtonStopReadingLogClick() {
@@ -243,11 +242,11 @@ void LogTimePage::ButtonStopReadingLogClick() {
 }
 
 void LogTimePage::ButtonClearClick() {
-  if (ctx_) ctx_->link().requests.module[RequestFlags::ClearLog] = true;
+  if (ctx_) ctx_->link().commands.ask(WorkerCommands::ClearLog);
 }
 
 void LogTimePage::ButtonSetDateTimeClick() {
-  if (ctx_) ctx_->link().requests.module[RequestFlags::SetClock] = true;
+  if (ctx_) ctx_->link().commands.ask(WorkerCommands::SetClock);
 }
 
 void LogTimePage::ButtonSaveLogClick() {

@@ -23,10 +23,9 @@ class LogTimePage : public QWidget {
   ~LogTimePage() override;
 
   // Runs a job on the worker between two exchanges.
-  using Post = std::function<void(std::function<void()>)>;
   // Ties the page to the core. The stop button sits in the progress panel, which covers the
   // pages while the log is fetched.
-  void bind(const OperationContext& ctx, Post post, QPushButton* stopButton);
+  void bind(const OperationContext& ctx, QPushButton* stopButton);
 
   QCheckBox* checkBoxKeepLog() const { return keepLog_; }
   QLabel* unreadCounterText() const { return unreadCounterText_; }
@@ -77,7 +76,6 @@ class LogTimePage : public QWidget {
   void showNewValues();
 
   std::unique_ptr<OperationContext> ctx_;
-  Post post_;
 
   QCheckBox* keepLog_;
   QLabel* unreadCounterText_;

@@ -13,8 +13,8 @@
 #include "core/Prompter.h"
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
-#include "link/RequestFlags.h"
 #include "link/WorkerActivity.h"
+#include "link/WorkerCommands.h"
 #include "link/ui/WorkerBusyControls.h"
 #include "operation/ui/ProfileButtonDialog.h"
 #include "params/ParameterFile.h"
@@ -143,7 +143,7 @@ bool ProfileBar::loadProfileByButton(int n) {
   }
   if (!loadParameterFile(params_, path)) return false;  // it has said why
   params_.link.journal.append(QStringLiteral("Профиль %1: загружен, запись в модуль").arg(n));
-  params_.link.requests.module[RequestFlags::MainWrite] = true;
+  params_.link.commands.ask(WorkerCommands::MainWrite);
   return true;
 }
 

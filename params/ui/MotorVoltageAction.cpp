@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <memory>
 
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "params/MotorVoltage.h"
 #include "params/TableTransfer.h"
 #include "params/ui/MotorVoltageDialog.h"
@@ -23,5 +23,5 @@ void ButtonChangeClick(QWidget* parent, const ParameterContext& ctx) {
     return;
   ctx.state.storeMotorPassword(dialog->editPsw()->text());
   dialog->editPsw()->clear();  // the state holds it now, until the worker takes it
-  ctx.link.requests.module[RequestFlags::MotorVoltage] = true;
+  ctx.link.commands.ask(WorkerCommands::MotorVoltage);
 }

@@ -8,7 +8,7 @@
 #include "core/StatusLine.h"
 #include "core/ui/RussianInterface.h"
 #include "link/LinkFlags.h"
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "params/ui/ParameterComparisonDialog.h"
 
 ParameterComparisonAction::ParameterComparisonAction(QWidget* window, const ParameterContext& ctx,
@@ -16,7 +16,7 @@ ParameterComparisonAction::ParameterComparisonAction(QWidget* window, const Para
     : QObject(window), window_(window), ctx_(ctx) {
   connect(button, &QPushButton::clicked, this,
           &ParameterComparisonAction::ButtonCompareProfileClick);
-  connect(&ctx_.link.requests, &RequestFlags::served, this, &ParameterComparisonAction::served,
+  connect(&ctx_.link.commands, &WorkerCommands::served, this, &ParameterComparisonAction::served,
           Qt::QueuedConnection);
 }
 
@@ -34,11 +34,11 @@ void ParameterComparisonAction::ButtonCompareProfileClick() {
   ctx_.link.status.setPollTimerActive(true);
   if (!chosen) return;
   ctx_.state.comparison.setFile(dialog.selectedFiles().constFirst());
-  ctx_.link.requests.module[RequestFlags::CompareWithFile] = true;
+  ctx_.link.commands.ask(WorkerCommands::CompareWithFile);
 }
 
 void ParameterComparisonAction::served(int request, bool ok) {
-  if (request != RequestFlags::CompareWithFile) return;
+  if (request != WorkerCommands::CompareWithFile) return;
   if (ok) {
     showDifferences();
   } else if (!ctx_.link.flags.moduleOnline) {
@@ -57,5 +57,5 @@ void ParameterComparisonAction::showDifferences() {
   ParameterComparisonDialog dialog(ctx_.state.comparison.file(), found, unwritten, window_);
   if (dialog.exec() != QDialog::Accepted || found.isEmpty()) return;
   ctx_.state.comparison.setToWrite(found);
-  ctx_.link.requests.module[RequestFlags::WriteDifferences] = true;
+  ctx_.link.commands.ask(WorkerCommands::WriteDifferences);
 }

@@ -6,7 +6,7 @@
 #include "core/Prompter.h"
 #include "core/StatusLine.h"
 #include "core/ui/RussianInterface.h"
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterState.h"
 
@@ -44,7 +44,7 @@ bool saveParameterFileDialog(QWidget* parent, const ParameterContext& ctx) {
   if (!chosen.isEmpty()) {
     // The file gets the module's values as the worker reads them now, not the cells.
     ctx.state.setFileToSave(chosen + QStringLiteral(".txt"));
-    ctx.link.requests.module[RequestFlags::SaveParameterFile] = true;
+    ctx.link.commands.ask(WorkerCommands::SaveParameterFile);
   }
   ctx.link.status.setPollTimerActive(true);
   return !chosen.isEmpty();

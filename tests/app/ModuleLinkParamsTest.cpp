@@ -30,10 +30,10 @@ struct LinkParamsCore : SimCore {
                        if (visible) panelTexts << text;
                      });
   }
-  void serve(RequestFlags::Module request) {
-    core->link.requests.module[request] = true;
+  void serve(WorkerCommands::Request request) {
+    core->link.commands.ask(request);
     cycle->pollPass();
-    EXPECT_FALSE(core->link.requests.module[request]);
+    EXPECT_FALSE(core->link.commands.pending(request));
   }
   // mem.ini as the file on disk has it.
   SettingsStore fileOnDisk() const { return SettingsStore(dir.filePath("mem.ini")); }
@@ -51,7 +51,7 @@ TEST(ModuleLinkParamsTest, StopBitsOnlyFromFirmware202) {
     LinkParamsCore sim(c.firmware);
     ASSERT_TRUE(sim.online());
     sim.log.blocks.clear();
-    sim.serve(RequestFlags::LinkParamsRead);
+    sim.serve(WorkerCommands::LinkParamsRead);
     ASSERT_EQ(sim.log.reads(0), 1);
     EXPECT_EQ(sim.log.blocks.back(), std::make_pair(uint16_t(0), uint16_t(c.count)));
     const auto read = sim.core->link.linkParams.registersRead();
@@ -61,7 +61,7 @@ TEST(ModuleLinkParamsTest, StopBitsOnlyFromFirmware202) {
     EXPECT_EQ(read[3], c.count == 4 ? 1 : 0);
 
     sim.core->link.linkParams.setEntry({QStringLiteral("100"), 4, 2, 0});
-    sim.serve(RequestFlags::LinkParamsWrite);
+    sim.serve(WorkerCommands::LinkParamsWrite);
     EXPECT_EQ(sim.bus.module().get(1), 4);
     EXPECT_EQ(sim.bus.module().get(2), 2);
     EXPECT_EQ(sim.bus.module().get(3), c.count == 4 ? 0 : 1);  // register 3 untouched before 202
@@ -79,7 +79,7 @@ TEST(ModuleLinkParamsTest, NewAddressIsUsedFromTheNextExchange) {
   ASSERT_TRUE(sim.online());
   sim.core->link.linkParams.setEntry({QStringLiteral(" 7 "), 0, 0, 1});
   const uint32_t before = sim.clock.tick();
-  sim.serve(RequestFlags::LinkParamsWrite);
+  sim.serve(WorkerCommands::LinkParamsWrite);
   EXPECT_GE(sim.clock.tick() - before, 1000u);  // "УСПЕШНО!!!" stays for a second
   EXPECT_EQ(sim.fileOnDisk().readString("connect", "adr", "-"), "7");
   EXPECT_EQ(sim.core->link.client().moduleAddress(), 7);
@@ -92,12 +92,12 @@ TEST(ModuleLinkParamsTest, FailedWriteKeepsMemIni) {
   ASSERT_TRUE(sim.online());
   // The reply to the write is lost: without it the program cannot know the module took the
   // values, so it keeps using and storing the old ones.
-  sim.cycle->setOperation(RequestFlags::LinkParamsWrite, [&] {
+  sim.cycle->setOperation(WorkerCommands::LinkParamsWrite, [&] {
     sim.bus.faults().failAlways(FaultKind::Drop);
     return writeModuleLinkParams(sim.core->link.context(), sim.core->link.linkParams);
   });
   sim.core->link.linkParams.setEntry({QStringLiteral("7"), 4, 2, 0});
-  sim.serve(RequestFlags::LinkParamsWrite);
+  sim.serve(WorkerCommands::LinkParamsWrite);
   EXPECT_EQ(sim.panelTexts, QStringList({"Запись параметров связи в модуль...", "Ошибка!!!"}));
   EXPECT_FALSE(sim.core->link.progress.visible());
   const SettingsStore mem = sim.fileOnDisk();
@@ -115,7 +115,7 @@ TEST(ModuleLinkParamsTest, AddressThatCannotBeSentIsNotSent) {
     int writes = 0;
     sim.bus.module().setWriteHook([&](uint16_t, uint16_t) { ++writes; });
     sim.core->link.linkParams.setEntry({QString::fromLatin1(address), 4, 2, 0});
-    sim.serve(RequestFlags::LinkParamsWrite);
+    sim.serve(WorkerCommands::LinkParamsWrite);
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(sim.panelTexts.value(1), "Ошибка!!!");
     ASSERT_EQ(sim.prompter.boxes.size(), 1u);
@@ -127,13 +127,13 @@ TEST(ModuleLinkParamsTest, AddressThatCannotBeSentIsNotSent) {
 TEST(ModuleLinkParamsTest, FailedReadShowsTheErrorAndKeepsTheLastGoodValues) {
   LinkParamsCore sim(205);
   ASSERT_TRUE(sim.online());
-  sim.serve(RequestFlags::LinkParamsRead);
+  sim.serve(WorkerCommands::LinkParamsRead);
   sim.bus.module().set(1, 3);
-  sim.cycle->setOperation(RequestFlags::LinkParamsRead, [&] {
+  sim.cycle->setOperation(WorkerCommands::LinkParamsRead, [&] {
     sim.bus.faults().failAlways(FaultKind::Drop);
     return readModuleLinkParams(sim.core->link.context(), sim.core->link.linkParams);
   });
-  sim.serve(RequestFlags::LinkParamsRead);
+  sim.serve(WorkerCommands::LinkParamsRead);
   EXPECT_EQ(sim.linkText(), "Ошибка получения результата из модуля");
   EXPECT_FALSE(sim.core->link.flags.moduleOnline);
   EXPECT_EQ(sim.core->link.linkParams.registersRead()[1], 2);
@@ -155,11 +155,11 @@ TEST(ModuleLinkParamsTest, DriveTypeChangeRebuildsTheInputNamesAtTheNextPass) {
   EXPECT_EQ(sim.log.reads(768), 0);
 
   sim.core->link.mem.writeInteger("measure", "type", 1);
-  sim.core->link.requests.identify = true;
+  sim.core->link.commands.reidentify();
   ASSERT_TRUE(sim.online());
   EXPECT_EQ(sim.log.reads(768), 1);
   EXPECT_EQ(firstName(), "Нож включен");
-  EXPECT_FALSE(sim.core->link.requests.identify);
+  EXPECT_FALSE(sim.core->link.commands.takeReidentify());
 }
 
 }  // namespace

@@ -55,11 +55,11 @@ TEST_F(PollCycleTest, LinkStates) {
 TEST_F(PollCycleTest, PortThatFailsToOpenBlanksTheShownValuesOnce) {
   bus.module().set(16, 2);
   ASSERT_TRUE(online());
-  core->link.requests.module[RequestFlags::MainRead] = true;
+  core->link.commands.ask(WorkerCommands::MainRead);
   ASSERT_TRUE(online());
   ParameterTables& tables = core->parameters.state.tables;
   ASSERT_NE(tables.cellText(ParameterTables::Timers, 0), "---");
-  core->link.flags.portReopenRequest = true;
+  core->link.commands.reopenPort();
   cycle->pollPass();
   ASSERT_FALSE(core->link.port().isOpen());
   ASSERT_EQ(tables.cellText(ParameterTables::DigInputs, 0), "2");
@@ -81,9 +81,9 @@ TEST_F(PollCycleTest, PortThatFailsToOpenBlanksTheShownValuesOnce) {
 }
 
 TEST_F(PollCycleTest, SuspendedDuringAPassAndRestored) {
-  core->link.requests.module[RequestFlags::MainRead] = true;
-  cycle->setOperation(RequestFlags::MainRead, [&] {
-    core->link.flags.linkSuspended = true;  // the user breaks the link while the pass runs
+  core->link.commands.ask(WorkerCommands::MainRead);
+  cycle->setOperation(WorkerCommands::MainRead, [&] {
+    core->link.commands.suspendLink(true);  // the user breaks the link while the pass runs
     return true;
   });
   cycle->pollPass();
@@ -93,7 +93,7 @@ TEST_F(PollCycleTest, SuspendedDuringAPassAndRestored) {
   cycle->pollPass();
   EXPECT_EQ(line->requestCount(), requests);  // nothing happens while suspended
 
-  core->link.flags.linkSuspended = false;
+  core->link.commands.suspendLink(false);
   cycle->pollPass();
   EXPECT_EQ(linkText(), "МОДУЛЬ НА СВЯЗИ");
   EXPECT_EQ(line->openCount(), 2);
@@ -102,13 +102,13 @@ TEST_F(PollCycleTest, SuspendedDuringAPassAndRestored) {
 TEST_F(PollCycleTest, RequestsWaitForTheModuleAndResetIsRetriedUntilItWorks) {
   bus.setModulePlugged(false);
   int pushes = 0, resets = 0;
-  cycle->setOperation(RequestFlags::Push, [&] { return ++pushes, true; });
-  cycle->setOperation(RequestFlags::ResetCommand, [&] { return ++resets >= 2; });
-  core->link.requests.module[RequestFlags::Push] = true;
-  core->link.requests.module[RequestFlags::ResetCommand] = true;
+  cycle->setOperation(WorkerCommands::Push, [&] { return ++pushes, true; });
+  cycle->setOperation(WorkerCommands::ResetCommand, [&] { return ++resets >= 2; });
+  core->link.commands.ask(WorkerCommands::Push);
+  core->link.commands.ask(WorkerCommands::ResetCommand);
   cycle->pollPass();
   EXPECT_EQ(pushes, 0);
-  EXPECT_TRUE(core->link.requests.module[RequestFlags::Push]);
+  EXPECT_TRUE(core->link.commands.pending(WorkerCommands::Push));
   // The user is told the request waits, rather than seeing nothing happen.
   EXPECT_TRUE(core->link.progress.visible());
   EXPECT_TRUE(core->link.progress.text().startsWith("Ожидание связи с модулем"));
@@ -117,11 +117,11 @@ TEST_F(PollCycleTest, RequestsWaitForTheModuleAndResetIsRetriedUntilItWorks) {
   cycle->pollPass();
   EXPECT_FALSE(core->link.progress.visible());
   EXPECT_EQ(pushes, 1);
-  EXPECT_FALSE(core->link.requests.module[RequestFlags::Push]);
-  EXPECT_TRUE(core->link.requests.module[RequestFlags::ResetCommand]);
+  EXPECT_FALSE(core->link.commands.pending(WorkerCommands::Push));
+  EXPECT_TRUE(core->link.commands.pending(WorkerCommands::ResetCommand));
   cycle->pollPass();
   EXPECT_EQ(resets, 2);
-  EXPECT_FALSE(core->link.requests.module[RequestFlags::ResetCommand]);
+  EXPECT_FALSE(core->link.commands.pending(WorkerCommands::ResetCommand));
 }
 
 TEST_F(PollCycleTest, UnsupportedVersionIsNeverPolled) {
@@ -165,11 +165,11 @@ TEST_F(PollCycleTest, StatusReadsOnlyTheVisiblePage) {
 
 TEST_F(PollCycleTest, BenchWordsAreWrittenWhileTheModuleIsOffline) {
   bus.setModulePlugged(false);
-  core->link.requests.r16OutputWord = 0x00A5;
-  core->link.requests.r16Output = true;
+  WorkerCommands& commands = core->link.commands;
+  commands.setBenchOutputs(WorkerCommands::BenchModule::R16, 0x00A5);
   cycle->pollPass();
   EXPECT_EQ(bus.r16().outputs(), 0x00A5);
-  EXPECT_FALSE(core->link.requests.r16Output);
+  EXPECT_FALSE(commands.takeBenchOutputs(WorkerCommands::BenchModule::R16));
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ namespace {
 
 TEST_F(PollCycleTest, ControlStateTexts) {
   core->operation.state.control.loadTexts({"0=нет", "1=вкат", "2=выкат", "3=сброс"},
-                                    {"0=Готов", "1=Движение"});
+                                          {"0=Готов", "1=Движение"});
   bus.module().set(9, 1);
   bus.module().set(11, 1);
   cycle->pollPass();
@@ -292,9 +292,10 @@ TEST_F(PollCycleTest, RebuildKeepsValuesAndServesTheIdentifyRequestOnce) {
   TableTransfer(core->parameters.context()).readMainTables();
   TableTransfer(core->parameters.context()).readServiceTables();
   ASSERT_EQ(core->parameters.state.tables.cellText(ParameterTables::DebInpsParam, 1), "55");
-  core->parameters.state.tables.setCellText(ParameterTables::Inps, 0, "42");  // typed, not yet written
+  core->parameters.state.tables.setCellText(ParameterTables::Inps, 0,
+                                            "42");  // typed, not yet written
   identifications = 0;
-  core->link.requests.identify = true;
+  core->link.commands.reidentify();
   ASSERT_TRUE(online());
   EXPECT_EQ(identifications, 1);
   EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "42");
@@ -302,12 +303,12 @@ TEST_F(PollCycleTest, RebuildKeepsValuesAndServesTheIdentifyRequestOnce) {
   bus.setModulePlugged(false);
   cycle->pollPass();
   EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "---");
-  core->link.requests.identify = true;  // the drive type changed while the module was away
+  core->link.commands.reidentify();  // the drive type changed while the module was away
   bus.setModulePlugged(true);
   identifications = 0;
   ASSERT_TRUE(online());
   EXPECT_EQ(identifications, 1);
-  EXPECT_FALSE(core->link.requests.identify);
+  EXPECT_FALSE(core->link.commands.takeReidentify());
   EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "---");
   EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::DebInpsParam, 1), "55");
 }
@@ -323,7 +324,7 @@ TEST_F(PollCycleTest, RefusedLineSettingsAreToldOncePerOpen) {
   ASSERT_TRUE(online());
   ASSERT_EQ(prompter.boxes.size(), 1u);
   EXPECT_EQ(prompter.boxes[0].caption, "GetLastError");
-  core->link.flags.portReopenRequest = true;
+  core->link.commands.reopenPort();
   cycle->pollPass();
   cycle->pollPass();
   EXPECT_EQ(prompter.boxes.size(), 2u);
@@ -332,7 +333,7 @@ TEST_F(PollCycleTest, RefusedLineSettingsAreToldOncePerOpen) {
 // Every request the pass serves reports what really happened: a write refused or failed, a
 // read or a log fetch that broke off, a clock the module never got all say so.
 TEST_F(PollCycleTest, ServedRequestsReportTheirRealOutcome) {
-  using R = RequestFlags;
+  using R = WorkerCommands;
   ParameterTables& t = core->parameters.state.tables;
   // Every reply from the first touch of `reg` on is lost.
   const auto dropFrom = [this](uint16_t reg) {
@@ -344,7 +345,7 @@ TEST_F(PollCycleTest, ServedRequestsReportTheirRealOutcome) {
   };
   struct Case {
     const char* name;
-    R::Module request;
+    R::Request request;
     std::function<void()> prepare;
     bool ok;
   };
@@ -377,11 +378,11 @@ TEST_F(PollCycleTest, ServedRequestsReportTheirRealOutcome) {
   };
   core->operation.state.clock.updateFromPc = false;
   ASSERT_TRUE(online());
-  core->link.requests.module[R::MainRead] = true;
-  core->link.requests.module[R::ServiceRead] = true;
+  core->link.commands.ask(WorkerCommands::MainRead);
+  core->link.commands.ask(WorkerCommands::ServiceRead);
   cycle->pollPass();  // the tables hold the module's values
   std::map<int, bool> served;
-  QObject::connect(&core->link.requests, &RequestFlags::served,
+  QObject::connect(&core->link.commands, &WorkerCommands::served,
                    [&](int request, bool ok) { served[request] = ok; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -395,7 +396,7 @@ TEST_F(PollCycleTest, ServedRequestsReportTheirRealOutcome) {
                   QString::number(t.bufferValue(ParameterTables::DebInpsParam, 0)));
     served.clear();
     c.prepare();
-    core->link.requests.module[c.request] = true;
+    core->link.commands.ask(c.request);
     cycle->pollPass();
     ASSERT_EQ(served.count(c.request), 1u);
     EXPECT_EQ(served[c.request], c.ok);
@@ -411,7 +412,7 @@ namespace {
 // the bus; while it ran the worker said what held it.
 TEST_F(PollCycleTest, LongJobsEndWithTheExchangeInHandWhenTheProgramCloses) {
   ASSERT_TRUE(online());
-  core->link.requests.module[RequestFlags::MainRead] = true;
+  core->link.commands.ask(WorkerCommands::MainRead);
   ASSERT_TRUE(online());
   uint32_t stoppedAt = 0;
   int requestsAtStop = 0;
@@ -432,7 +433,7 @@ TEST_F(PollCycleTest, LongJobsEndWithTheExchangeInHandWhenTheProgramCloses) {
   const std::vector<Case> cases = {
       {"the search for modules", "поиск модулей",
        [&] {
-         cycle->post([&] {
+         core->link.commands.post([&] {
            ModuleScan::Listener listener;
            listener.progress = [&](int done, int, uint32_t) {
              if (done == 20) closeNow();
@@ -450,7 +451,7 @@ TEST_F(PollCycleTest, LongJobsEndWithTheExchangeInHandWhenTheProgramCloses) {
          bus.module().setReadHook([&, records](uint16_t first, uint16_t) mutable {
            if (first == EventLog::RecordBlock && ++records == 3) closeNow();
          });
-         core->link.requests.module[RequestFlags::ReadLog] = true;
+         core->link.commands.ask(WorkerCommands::ReadLog);
        }},
       {"a parameter write", "запись параметров в модуль",
        [&] {
@@ -461,7 +462,7 @@ TEST_F(PollCycleTest, LongJobsEndWithTheExchangeInHandWhenTheProgramCloses) {
          bus.module().setWriteHook([&, writes](uint16_t, uint16_t) mutable {
            if (++writes == 2) closeNow();
          });
-         core->link.requests.module[RequestFlags::MainWrite] = true;
+         core->link.commands.ask(WorkerCommands::MainWrite);
        }},
   };
   for (const Case& c : cases) {

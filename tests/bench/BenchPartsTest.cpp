@@ -7,7 +7,7 @@
 #include "bench/BenchControl.h"
 #include "bench/CurrentWindows.h"
 #include "bench/OverloadCheck.h"
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 
 namespace {
 
@@ -82,13 +82,12 @@ TEST(BenchParts, VoltageSelection) {
     SCOPED_TRACE(firmware);
     BenchSim sim(firmware);
     sim.bus.setModulePlugged(false);
-    sim.core->link.requests.bench220V = true;
+    sim.core->link.commands.selectSupply(WorkerCommands::Supply::V220);
     sim.cycle->pollPass();  // offline: it waits
-    EXPECT_TRUE(sim.core->link.requests.bench220V);
+    EXPECT_EQ(sim.core->bench.state.testTabButtons.inputs(), 0);
     sim.bus.setModulePlugged(true);
     sim.writes.clear();
     ASSERT_TRUE(sim.online());
-    EXPECT_FALSE(sim.core->link.requests.bench220V);
     EXPECT_EQ(sim.core->bench.state.testTabButtons.inputs(), 0b1010);
     EXPECT_EQ(sim.core->bench.state.testTabButtons.relays(), 0b0001);
     EXPECT_EQ(sim.bus.r16().outputs(), 0x900);  // i2 and i4 of the demo wiring
@@ -96,7 +95,7 @@ TEST(BenchParts, VoltageSelection) {
     EXPECT_EQ(sim.writes.filter("module 118").size(), firmware >= 200 ? 1 : 0);
     EXPECT_EQ(sim.bus.module().get(119), firmware >= 200 ? 1 : 0);
 
-    sim.core->link.requests.benchReset = true;
+    sim.core->link.commands.resetBench();
     sim.cycle->pollPass();
     EXPECT_EQ(sim.core->bench.state.testTabButtons.inputs(), 0);
     EXPECT_EQ(sim.bus.r16().outputs(), 0);
@@ -108,7 +107,7 @@ TEST(BenchParts, AMotorTypeTheModuleRefusesIsTold) {
   BenchSim sim;
   sim.bus.module().setMotorPassword(1);
   ASSERT_TRUE(sim.online());
-  sim.core->link.requests.bench220V = true;
+  sim.core->link.commands.selectSupply(WorkerCommands::Supply::V220);
   sim.cycle->pollPass();
   EXPECT_EQ(sim.boxes(), QStringList{"Ошибка: Сбой установки напряжения мотора"});
   EXPECT_EQ(sim.bus.d8r4().outputs(), 1);  // the bench words are set all the same

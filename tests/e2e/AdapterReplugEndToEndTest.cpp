@@ -42,8 +42,9 @@ TEST(AdapterReplugEndToEnd, TheWorkerRecoversAndServesTheWriteAskedForMeanwhile)
 
   for (int cycle = 0; cycle < 5; ++cycle) {
     SCOPED_TRACE(cycle);
-    core.link.requests.module[RequestFlags::ResetCommand] = true;
-    ASSERT_TRUE(waitUntil([&] { return !core.link.requests.module[RequestFlags::ResetCommand]; }));
+    core.link.commands.ask(WorkerCommands::ResetCommand);
+    ASSERT_TRUE(
+        waitUntil([&] { return !core.link.commands.pending(WorkerCommands::ResetCommand); }));
     ASSERT_EQ(sim.command("get 8"), "8 = 0");
     ASSERT_EQ(sim.command("unplug"), "adapter unplugged: " + link + " is gone");
     // The port itself is gone: the worker closes it and fails to open it again.
@@ -51,13 +52,13 @@ TEST(AdapterReplugEndToEnd, TheWorkerRecoversAndServesTheWriteAskedForMeanwhile)
       return core.link.status.text(StatusLine::Link) == QStringLiteral("Ошибка открытия порта");
     }));
     EXPECT_FALSE(online());
-    core.link.requests.module[RequestFlags::Push] = true;
+    core.link.commands.ask(WorkerCommands::Push);
 
     ASSERT_EQ(sim.command("plug"), "adapter plugged in: " + link);
     const int passesAtPlug = passes;
     ASSERT_TRUE(waitUntil(online)) << core.link.status.text(StatusLine::Link).toStdString();
     EXPECT_LE(passes - passesAtPlug, 2);
-    ASSERT_TRUE(waitUntil([&] { return !core.link.requests.module[RequestFlags::Push]; }));
+    ASSERT_TRUE(waitUntil([&] { return !core.link.commands.pending(WorkerCommands::Push); }));
     EXPECT_EQ(sim.command("get 8"), "8 = 1");
   }
   EXPECT_TRUE(core.worker.stop(10000));

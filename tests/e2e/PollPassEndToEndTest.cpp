@@ -33,8 +33,8 @@ TEST(PollPassEndToEnd, TheWorkerBringsTheModuleOnlineAndServesARequest) {
   EXPECT_EQ(core.link.status.text(StatusLine::Firmware), "Версия прошивки  204.13");
   EXPECT_EQ(core.link.status.text(StatusLine::Link), "МОДУЛЬ НА СВЯЗИ");
 
-  core.link.requests.module[RequestFlags::MainRead] = true;
-  ASSERT_TRUE(waitUntil([&] { return !core.link.requests.module[RequestFlags::MainRead]; }));
+  core.link.commands.ask(WorkerCommands::MainRead);
+  ASSERT_TRUE(waitUntil([&] { return !core.link.commands.pending(WorkerCommands::MainRead); }));
   EXPECT_EQ(core.parameters.state.tables.rowCount(ParameterTables::Timers), 13);
   bool number = false;
   core.parameters.state.tables.cellText(ParameterTables::Timers, 0).toInt(&number);

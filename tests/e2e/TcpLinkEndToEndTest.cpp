@@ -36,14 +36,16 @@ TEST(TcpLinkEndToEnd, PollsThroughTheServerAndReconnectsAfterItWent) {
   for (int cycle = 0; cycle < 3; ++cycle) {
     SCOPED_TRACE(cycle);
     // A write through the server reaches the module.
-    core.link.requests.module[RequestFlags::ResetCommand] = true;
-    ASSERT_TRUE(waitUntil([&] { return !core.link.requests.module[RequestFlags::ResetCommand]; }));
+    core.link.commands.ask(WorkerCommands::ResetCommand);
+    ASSERT_TRUE(
+        waitUntil([&] { return !core.link.commands.pending(WorkerCommands::ResetCommand); }));
 
     ASSERT_EQ(sim.command("unplug"), "adapter unplugged: " + name + " is gone");
     // The connection drops; reconnecting is refused, and the status line says so with the
     // system's reason.
     ASSERT_TRUE(waitUntil([&] {
-      return core.link.status.text(StatusLine::Link).startsWith(QStringLiteral("Нет связи с портом: "));
+      return core.link.status.text(StatusLine::Link)
+          .startsWith(QStringLiteral("Нет связи с портом: "));
     })) << core.link.status.text(StatusLine::Link).toStdString();
     EXPECT_FALSE(online());
 

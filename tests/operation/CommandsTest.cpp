@@ -26,15 +26,15 @@ class CommandsTest : public ::testing::Test, public SimSession<OperationSession>
 TEST_F(CommandsTest, ABusyCommandIsNotSentAgainAndCountsAsDone) {
   bus.module().set(command::kPush, 1);  // the module executes a push already
   cycle->pollPass();                    // the control block is read
-  core->link.requests.module[RequestFlags::Push] = true;
+  core->link.commands.ask(WorkerCommands::Push);
   cycle->pollPass();
   EXPECT_TRUE(written.empty());
-  EXPECT_FALSE(core->link.requests.module[RequestFlags::Push]);
+  EXPECT_FALSE(core->link.commands.pending(WorkerCommands::Push));
   EXPECT_TRUE(prompter.boxes.empty());
 
   bus.module().set(command::kPush, 0);
   cycle->pollPass();
-  core->link.requests.module[RequestFlags::Pull] = true;
+  core->link.commands.ask(WorkerCommands::Pull);
   cycle->pollPass();
   EXPECT_EQ(written, std::vector<int>{command::kPull});
 }
@@ -52,33 +52,33 @@ TEST_F(CommandsTest, FailingPushIsNotRepeatedFailingResetIs) {
     bus.faults().clear();
     if (on) bus.faults().failAlways(FaultKind::Drop);
   };
-  core->link.requests.module[RequestFlags::Push] = true;
-  core->link.requests.module[RequestFlags::ResetCommand] = true;
+  core->link.commands.ask(WorkerCommands::Push);
+  core->link.commands.ask(WorkerCommands::ResetCommand);
   // The status read must still pass: drop only while the requests are served.
-  cycle->setOperation(RequestFlags::Push, [&] {
+  cycle->setOperation(WorkerCommands::Push, [&] {
     dropWriteReplies(true);
     const bool ok = sendCommand(core->operation.context(), command::kPush, command::kPush);
     dropWriteReplies(false);
     return ok;
   });
   int resets = 0;
-  cycle->setOperation(RequestFlags::ResetCommand, [&] {
+  cycle->setOperation(WorkerCommands::ResetCommand, [&] {
     dropWriteReplies(++resets < 3);
     const bool ok = sendCommand(core->operation.context(), command::kReset, command::kReset);
     dropWriteReplies(false);
     return ok;
   });
   cycle->pollPass();
-  EXPECT_FALSE(core->link.requests.module[RequestFlags::Push]);
-  EXPECT_TRUE(core->link.requests.module[RequestFlags::ResetCommand]);
+  EXPECT_FALSE(core->link.commands.pending(WorkerCommands::Push));
+  EXPECT_TRUE(core->link.commands.pending(WorkerCommands::ResetCommand));
   ASSERT_EQ(prompter.boxes.size(), 2u);  // the push and the first reset
   EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
   EXPECT_EQ(prompter.boxes[0].text, "Ошибка подтверждения записи из модуля");
   cycle->pollPass();
-  EXPECT_TRUE(core->link.requests.module[RequestFlags::ResetCommand]);
+  EXPECT_TRUE(core->link.commands.pending(WorkerCommands::ResetCommand));
   EXPECT_EQ(prompter.boxes.size(), 3u);
   cycle->pollPass();
-  EXPECT_FALSE(core->link.requests.module[RequestFlags::ResetCommand]);
+  EXPECT_FALSE(core->link.commands.pending(WorkerCommands::ResetCommand));
   EXPECT_EQ(resets, 3);
   EXPECT_EQ(prompter.boxes.size(), 3u);
   EXPECT_EQ(writesSeen, 5 + 5 + 5 + 1);  // every attempt reached the module
@@ -87,17 +87,17 @@ TEST_F(CommandsTest, FailingPushIsNotRepeatedFailingResetIs) {
 // The limit is the age of the press: 3000 ms still goes, 3001 ms does not. The program's own
 // request waits as long as it must, and a press made meanwhile does not make it the user's.
 TEST(PressedCommands, WaitNoLongerThanTheLimit) {
-  RequestFlags r;
+  WorkerCommands r;
   uint32_t waited = 0;
-  r.press(RequestFlags::Push, 0xFFFFF000u);  // the tick wraps meanwhile
-  EXPECT_FALSE(r.withdrawIfExpired(RequestFlags::Push, 0xFFFFF000u + 3000, &waited));
-  EXPECT_TRUE(r.withdrawIfExpired(RequestFlags::Push, 0xFFFFF000u + 3001, &waited));
+  r.press(WorkerCommands::Push, 0xFFFFF000u);  // the tick wraps meanwhile
+  EXPECT_FALSE(r.withdrawIfExpired(WorkerCommands::Push, 0xFFFFF000u + 3000, &waited));
+  EXPECT_TRUE(r.withdrawIfExpired(WorkerCommands::Push, 0xFFFFF000u + 3001, &waited));
   EXPECT_EQ(waited, 3001u);
-  EXPECT_FALSE(r.module[RequestFlags::Push]);
-  r.raise(RequestFlags::ResetCommand);
-  r.press(RequestFlags::ResetCommand, 1000);
-  EXPECT_FALSE(r.withdrawIfExpired(RequestFlags::ResetCommand, 600000, &waited));
-  EXPECT_TRUE(r.module[RequestFlags::ResetCommand]);
+  EXPECT_FALSE(r.pending(WorkerCommands::Push));
+  r.ask(WorkerCommands::ResetCommand);
+  r.press(WorkerCommands::ResetCommand, 1000);
+  EXPECT_FALSE(r.withdrawIfExpired(WorkerCommands::ResetCommand, 600000, &waited));
+  EXPECT_TRUE(r.pending(WorkerCommands::ResetCommand));
 }
 
 // A command the user pressed while the module was away: sent when the module is back within
@@ -106,13 +106,13 @@ TEST(PressedCommands, WaitNoLongerThanTheLimit) {
 TEST_F(CommandsTest, APressedCommandGoesWithinTheLimitOrNever) {
   struct Case {
     const char* name;
-    RequestFlags::Module request;
+    WorkerCommands::Request request;
     uint16_t reg;
     bool pressed;  // else the program's own request
     uint32_t awayMs;
     bool sent;
   };
-  using R = RequestFlags;
+  using R = WorkerCommands;
   for (const Case& c :
        {Case{"push, module back soon", R::Push, command::kPush, true, 0, true},
         Case{"push, module away", R::Push, command::kPush, true, 4000, false},
@@ -131,7 +131,7 @@ TEST_F(CommandsTest, APressedCommandGoesWithinTheLimitOrNever) {
     if (c.pressed)
       ASSERT_EQ(pressCommand(core->operation.context(), c.request), "");
     else
-      core->link.requests.raise(c.request);
+      core->link.commands.ask(c.request);
     cycle->pollPass();  // the request waits, and the panel says so
     EXPECT_TRUE(core->link.progress.visible());
     clock.advance(c.awayMs);
@@ -140,7 +140,7 @@ TEST_F(CommandsTest, APressedCommandGoesWithinTheLimitOrNever) {
     cycle->pollPass();
     EXPECT_EQ(std::count(written.begin(), written.end(), c.reg), c.sent ? 1 : 0)
         << clock.tick() - pressedAt << " ms after the press";
-    EXPECT_FALSE(core->link.requests.module[c.request]);
+    EXPECT_FALSE(core->link.commands.pending(c.request));
     EXPECT_FALSE(core->link.progress.visible());
     if (c.sent) {
       EXPECT_TRUE(prompter.boxes.empty());
@@ -160,11 +160,11 @@ TEST_F(CommandsTest, APressedCommandGoesWithinTheLimitOrNever) {
 TEST_F(CommandsTest, APressDuringALongJobIsRefused) {
   {
     const WorkerActivity::Hold search(core->link.activity, "поиск модулей");
-    for (RequestFlags::Module request :
-         {RequestFlags::Push, RequestFlags::Pull, RequestFlags::ResetCommand}) {
+    for (WorkerCommands::Request request :
+         {WorkerCommands::Push, WorkerCommands::Pull, WorkerCommands::ResetCommand}) {
       EXPECT_EQ(pressCommand(core->operation.context(), request),
                 "Команда не отправлена: идёт поиск модулей");
-      EXPECT_FALSE(core->link.requests.module[request]);
+      EXPECT_FALSE(core->link.commands.pending(request));
     }
   }
   EXPECT_FALSE(core->link.activity.busy());
@@ -185,13 +185,13 @@ TEST(FeedbackInputs, ByInputMap) {
 
 TEST_F(CommandsTest, InputMapIsReadFromFirmware200) {
   bus.module().set(76, 1);
-  core->link.requests.module[RequestFlags::InputMap] = true;
+  core->link.commands.ask(WorkerCommands::InputMap);
   cycle->pollPass();
   EXPECT_EQ(core->operation.state.inputMap, 1);
   bus.module().installFirmware(104);
-  core->link.requests.identify = true;
+  core->link.commands.reidentify();
   ASSERT_TRUE(online());
-  core->link.requests.module[RequestFlags::InputMap] = true;
+  core->link.commands.ask(WorkerCommands::InputMap);
   cycle->pollPass();
   EXPECT_EQ(core->operation.state.inputMap, -1);
 }

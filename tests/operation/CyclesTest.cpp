@@ -152,13 +152,13 @@ TEST_F(CyclesTest, StopAndContinueCarryTheSeconds) {
   EXPECT_EQ(state().run(), CyclesState::Run::Paused);
   EXPECT_EQ(view().status, "ПРИОСТАНОВЛЕНЫ: ПАУЗА");
   EXPECT_EQ(view().statusShade, CyclesState::Shade::Lime);
-  EXPECT_TRUE(core->link.requests.module[RequestFlags::ResetCommand]);
+  EXPECT_TRUE(core->link.commands.pending(WorkerCommands::ResetCommand));
   cycle->pollPass();  // the reset goes out
   bus.module().set(11, 0);
   cycle->pollPass();
   clock.advance(60000);
   ASSERT_TRUE(cycles().startOrContinue("10"));
-  EXPECT_TRUE(core->link.requests.module[RequestFlags::Push]);
+  EXPECT_TRUE(core->link.commands.pending(WorkerCommands::Push));
   cycle->pollPass();  // well under a second: the push again, then the stage
   EXPECT_EQ(std::count(commands.begin(), commands.end(), 8), 2);
   EXPECT_EQ(view().fields[CyclesState::StageOn], "ВКАТ/ВКЛЮЧЕНИЕ:  7 сек");
@@ -180,7 +180,7 @@ TEST_F(CyclesTest, AResumedMotionGoesAtOnceOrPausesTheRun) {
   prompter.boxes.clear();
 
   ASSERT_TRUE(cycles().startOrContinue("10"));
-  cycle->post([this] { clock.advance(5000); });  // the job began just before the press
+  core->link.commands.post([this] { clock.advance(5000); });  // the job began just before the press
   cycle->pollPass();
   EXPECT_TRUE(commands.empty());
   EXPECT_EQ(state().run(), CyclesState::Run::Paused);
@@ -206,7 +206,7 @@ TEST_F(CyclesTest, TheRunsOwnResetWaitsForTheModule) {
   });
   state().noFeedback = true;
   ASSERT_TRUE(cycles().startOrContinue("1"));
-  passUntil([&] { return bool(core->link.requests.module[RequestFlags::ResetCommand]); }, 500);
+  passUntil([&] { return bool(core->link.commands.pending(WorkerCommands::ResetCommand)); }, 500);
   ASSERT_EQ(state().stage(), CyclesState::Stage::PauseAfterPush);
   bus.setModulePlugged(false);
   const uint32_t lostAt = clock.tick();
@@ -214,7 +214,7 @@ TEST_F(CyclesTest, TheRunsOwnResetWaitsForTheModule) {
   EXPECT_EQ(state().run(), CyclesState::Run::Paused);  // the link watch
   commands.clear();
   bus.setModulePlugged(true);
-  passUntil([&] { return !core->link.requests.module[RequestFlags::ResetCommand]; }, 0, 5);
+  passUntil([&] { return !core->link.commands.pending(WorkerCommands::ResetCommand); }, 0, 5);
   EXPECT_EQ(commands, std::vector<int>{command::kReset});
 }
 
@@ -227,7 +227,7 @@ TEST_F(CyclesTest, ResetOfTheRunClearsEverything) {
   ASSERT_EQ(view().done, "0");
   ASSERT_TRUE(view().active[CyclesState::StagePauseAfterOff]);
   cycles().reset();
-  EXPECT_TRUE(core->link.requests.module[RequestFlags::ResetCommand]);
+  EXPECT_TRUE(core->link.commands.pending(WorkerCommands::ResetCommand));
   EXPECT_EQ(state().run(), CyclesState::Run::Stopped);
   EXPECT_EQ(state().stage(), CyclesState::Stage::Start);
   EXPECT_EQ(state().cyclesDone(), 0);
@@ -280,7 +280,7 @@ TEST_F(CyclesTest, EndPositionInputsFollowTheInputMap) {
     cycles().reset();
     for (uint16_t r : {23, 24, 26, 27}) bus.module().set(r, 0);
     bus.module().set(76, c.map);
-    core->link.requests.module[RequestFlags::InputMap] = true;
+    core->link.commands.ask(WorkerCommands::InputMap);
     cycle->pollPass();
     ASSERT_TRUE(cycles().startOrContinue("10"));
     cycle->pollPass();        // the push goes out

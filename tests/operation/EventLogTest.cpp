@@ -290,17 +290,17 @@ TEST_F(EventLogTest, FailuresEndTheFetch) {
 
 TEST_F(EventLogTest, RequestsAreServedByThePass) {
   addRecords(3);
-  core->link.requests.module[RequestFlags::LogTab] = true;
+  core->link.commands.ask(WorkerCommands::LogTab);
   cycle->pollPass();
   EXPECT_EQ(log().counterText(), "3");
-  core->link.requests.module[RequestFlags::ReadLog] = true;
+  core->link.commands.ask(WorkerCommands::ReadLog);
   cycle->pollPass();
   EXPECT_EQ(log().recordsRead, 3u);
-  core->link.requests.module[RequestFlags::ClearLog] = true;
+  core->link.commands.ask(WorkerCommands::ClearLog);
   cycle->pollPass();
   EXPECT_EQ(log().recordsRead, 0u);
-  EXPECT_FALSE(core->link.requests.module[RequestFlags::ReadLog]);
-  EXPECT_FALSE(core->link.requests.module[RequestFlags::ClearLog]);
+  EXPECT_FALSE(core->link.commands.pending(WorkerCommands::ReadLog));
+  EXPECT_FALSE(core->link.commands.pending(WorkerCommands::ClearLog));
 }
 
 // The switch is written by a job of the worker between two exchanges, and read back.
@@ -310,10 +310,11 @@ TEST_F(EventLogTest, KeepLogSwitch) {
   int writes = 0;
   bus.module().setWriteHook([&](uint16_t first, uint16_t) { writes += first == 335; });
   const OperationContext ctx = core->operation.context();
-  cycle->post([ctx] { EventLog(ctx).keepLogClicked(true); });  // as shown: nothing to write
+  core->link.commands.post(
+      [ctx] { EventLog(ctx).keepLogClicked(true); });  // as shown: nothing to write
   cycle->pollPass();
   EXPECT_EQ(writes, 0);
-  cycle->post([ctx] { EventLog(ctx).keepLogClicked(false); });
+  core->link.commands.post([ctx] { EventLog(ctx).keepLogClicked(false); });
   cycle->pollPass();
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(bus.module().get(335), 0);

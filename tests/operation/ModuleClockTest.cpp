@@ -102,7 +102,7 @@ class ModuleClockTest : public ::testing::Test, public SimSession<OperationSessi
   ModuleClockState& clockState() { return core->operation.state.clock; }
   void requestWrite(const QStringList& values) {
     clockState().setNewValues(values);
-    core->link.requests.module[RequestFlags::SetClock] = true;
+    core->link.commands.ask(WorkerCommands::SetClock);
     cycle->pollPass();
   }
   QString journal() {
@@ -121,7 +121,7 @@ TEST_F(ModuleClockTest, WritesTheCheckedValuesInOneFrame) {
   EXPECT_EQ(panel, QStringList({"Запись времени в модуль...", "УСПЕШНО!!!", "(hidden)"}));
   EXPECT_EQ(panelTicks[2] - panelTicks[1], ModuleClock::kPanelPauseMs);
   EXPECT_TRUE(prompter.boxes.empty());
-  EXPECT_FALSE(core->link.requests.module[RequestFlags::SetClock]);
+  EXPECT_FALSE(core->link.commands.pending(WorkerCommands::SetClock));
   EXPECT_TRUE(journal().contains("Время модуля установлено: 01.03.2024 12:00:00"));
 }
 
@@ -134,7 +134,7 @@ TEST_F(ModuleClockTest, RefusedValuesWriteNothing) {
   EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
   EXPECT_EQ(prompter.boxes[0].text, "Число в ячейке: Год не может быть меньше 2000");
   EXPECT_EQ(prompter.boxes[1].text, "Число в ячейке: Минуты не может быть больше 59");
-  EXPECT_FALSE(core->link.requests.module[RequestFlags::SetClock]);  // not tried again
+  EXPECT_FALSE(core->link.commands.pending(WorkerCommands::SetClock));  // not tried again
 }
 
 TEST_F(ModuleClockTest, FailedWriteShowsOnlyThePanel) {

@@ -19,7 +19,7 @@ class MotorVoltageTest : public ::testing::Test {
     sim->bus.module().set(ModuleModel::MotorVoltageType, type);
     sim->bus.module().setMotorPassword(modulePassword);
     ASSERT_TRUE(sim->online());
-    core().link.requests.module[RequestFlags::MainRead] = true;
+    core().link.commands.ask(WorkerCommands::MainRead);
     ASSERT_TRUE(sim->online());
     ASSERT_EQ(core().parameters.state.tables.choices().motorVoltageType, type);
     sim->prompter.boxes.clear();
@@ -27,10 +27,10 @@ class MotorVoltageTest : public ::testing::Test {
   // What ButtonChange leaves behind on a confirmed dialog, then the pass that serves it.
   void change(const QString& typed) {
     core().parameters.state.storeMotorPassword(typed);
-    core().link.requests.module[RequestFlags::MotorVoltage] = true;
+    core().link.commands.ask(WorkerCommands::MotorVoltage);
     requestsBefore = sim->line->requestCount();
     sim->cycle->pollPass();
-    EXPECT_FALSE(core().link.requests.module[RequestFlags::MotorVoltage]);
+    EXPECT_FALSE(core().link.commands.pending(WorkerCommands::MotorVoltage));
   }
   // Requests of a pass that serves nothing: the status read.
   int plainPass() {
@@ -72,7 +72,7 @@ TEST_F(MotorVoltageTest, AcceptedPasswordSwitchesTheTypeAndAsksForTheTablesAgain
     EXPECT_EQ(reg(ModuleModel::MotorChangeResult), 1);
     EXPECT_EQ(reg(ModuleModel::MotorVoltageType), c.newType);
     EXPECT_EQ(boxes(), (Boxes{{"ОК", "Напряжение мотора успешно изменено"}}));
-    EXPECT_TRUE(core().link.requests.module[RequestFlags::MainRead]);
+    EXPECT_TRUE(core().link.commands.pending(WorkerCommands::MainRead));
     // The next pass reads the tables and shows the new type.
     sim->cycle->pollPass();
     EXPECT_EQ(core().parameters.state.tables.choices().motorVoltageType, c.newType);
@@ -86,7 +86,7 @@ TEST_F(MotorVoltageTest, RefusedPasswordOrUnreadableResultSaysWrongPassword) {
   EXPECT_EQ(reg(ModuleModel::MotorChangeResult), 0);
   EXPECT_EQ(reg(ModuleModel::MotorVoltageType), 0);
   EXPECT_EQ(boxes(), (Boxes{{"Ошибка", "Неверный пароль при смене напряжения мотора"}}));
-  EXPECT_TRUE(core().link.requests.module[RequestFlags::MainRead]);
+  EXPECT_TRUE(core().link.commands.pending(WorkerCommands::MainRead));
 
   // Accepted, but the module falls silent before its verdict can be read.
   start(0);
@@ -96,7 +96,7 @@ TEST_F(MotorVoltageTest, RefusedPasswordOrUnreadableResultSaysWrongPassword) {
   EXPECT_EQ(reg(ModuleModel::MotorVoltageType), 1);
   EXPECT_EQ(sim->line->requestCount() - requestsBefore, perPass + 1 + ModbusRtuClient::kAttempts);
   EXPECT_EQ(boxes(), (Boxes{{"Ошибка", "Неверный пароль при смене напряжения мотора"}}));
-  EXPECT_TRUE(core().link.requests.module[RequestFlags::MainRead]);
+  EXPECT_TRUE(core().link.commands.pending(WorkerCommands::MainRead));
 }
 
 // The module's verdict alone does not make the change: register 119 must read back the new type.
@@ -130,7 +130,7 @@ TEST_F(MotorVoltageTest, AcceptedChangeMustReadBack) {
     EXPECT_EQ(reg(ModuleModel::MotorChangeResult), 1);
     EXPECT_EQ(boxes(), (Boxes{{"Ошибка", c.text}}));
     EXPECT_EQ(core().parameters.state.tables.choices().motorVoltageType, 0);
-    EXPECT_TRUE(core().link.requests.module[RequestFlags::MainRead]);
+    EXPECT_TRUE(core().link.commands.pending(WorkerCommands::MainRead));
   }
 }
 
@@ -144,7 +144,7 @@ TEST_F(MotorVoltageTest, PasswordThatIsNoNumberSendsNothing) {
     change(typed);
     EXPECT_EQ(sim->line->requestCount() - requestsBefore, perPass);
     EXPECT_EQ(boxes(), (Boxes{{"Ошибка", "Некорректное значение пароля"}}));
-    EXPECT_FALSE(core().link.requests.module[RequestFlags::MainRead]);
+    EXPECT_FALSE(core().link.commands.pending(WorkerCommands::MainRead));
     EXPECT_EQ(reg(ModuleModel::MotorVoltageType), 0);
   }
 }
@@ -173,7 +173,7 @@ TEST_F(MotorVoltageTest, WriteNeverAcknowledgedGivesItsErrorAndReadsNoResult) {
     EXPECT_FALSE(MotorVoltage(core().parameters.context()).changeMotorVoltage());
     EXPECT_EQ(sim->line->requestCount() - before, ModbusRtuClient::kAttempts);  // no read of 269
     EXPECT_EQ(boxes(), (Boxes{{"Ошибка", c.error}}));
-    EXPECT_FALSE(core().link.requests.module[RequestFlags::MainRead]);
+    EXPECT_FALSE(core().link.commands.pending(WorkerCommands::MainRead));
     EXPECT_EQ(reg(ModuleModel::MotorVoltageType), c.typeAfter);
   }
 }
@@ -200,7 +200,8 @@ TEST_F(MotorVoltageTest, JournalNeverHoldsThePassword) {
   change("31337");  // accepted again, back to 24 V
   sim->bus.setModulePlugged(false);
   core().parameters.state.storeMotorPassword("31337");
-  MotorVoltage(core().parameters.context()).changeMotorVoltage();  // five failed attempts, logged too
+  MotorVoltage(core().parameters.context())
+      .changeMotorVoltage();  // five failed attempts, logged too
   ASSERT_EQ(reg(ModuleModel::MotorVoltageType), 0);
 
   QFile log(sim->dir.filePath("tarvix.log"));

@@ -71,11 +71,11 @@ TEST_F(TableTransferTest, NothingEditedSendsNothingAndSucceeds) {
   EXPECT_FALSE(core().link.progress.visible());
   ASSERT_EQ(sim->prompter.boxes.size(), 1u);
   EXPECT_EQ(sim->prompter.boxes[0].caption, "ВНИМАНИЕ!");
-  EXPECT_FALSE(core().link.requests.module[RequestFlags::MainRead]);
+  EXPECT_FALSE(core().link.commands.pending(WorkerCommands::MainRead));
 
   sim->prompter.answer = true;
   io().writeMainTables();
-  EXPECT_TRUE(core().link.requests.module[RequestFlags::MainRead]);
+  EXPECT_TRUE(core().link.commands.pending(WorkerCommands::MainRead));
 }
 
 TEST_F(TableTransferTest, ChangedCellsAreSentAndBecomeWhatTheModuleHolds) {

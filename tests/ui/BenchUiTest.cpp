@@ -32,7 +32,7 @@
 #include "bench/ui/TestStepsDialog.h"
 #include "core/SettingsStore.h"
 #include "link/CommThread.h"
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
 #include "support/WaitUntil.h"
@@ -400,14 +400,13 @@ TEST_F(BenchUiTest, BenchButtonsAskForTheirWords) {
   EXPECT_EQ(ui->testTabButtons()->relayButton(1)->text(), "24В");  // [buttons_r4] b2
   EXPECT_EQ(ui->testTabButtons()->inputButton(0)->objectName(), "ToolButton5");
   EXPECT_EQ(ui->controlTabButtons()->relayButton(3)->objectName(), "ToolButton42");
-  RequestFlags& r = form.core().link.requests;
+  WorkerCommands& r = form.core().link.commands;
   ui->controlTabButtons()->inputButton(1)->click();  // i2: bit 8 of the demo wiring
   ui->controlTabButtons()->inputButton(3)->click();  // i4: bit 11
-  EXPECT_TRUE(r.r16Output);
-  EXPECT_EQ(r.r16OutputWord, 0x900);
+  using M = WorkerCommands::BenchModule;
+  EXPECT_EQ(r.takeBenchOutputs(M::R16), 0x900);
   ui->testTabButtons()->relayButton(2)->click();
-  EXPECT_TRUE(r.d8r4Output);
-  EXPECT_EQ(r.d8r4OutputWord, 0b100);
+  EXPECT_EQ(r.takeBenchOutputs(M::D8R4), 0b100);
   // The two bars keep their own states.
   EXPECT_EQ(form.core().bench.state.testTabButtons.inputs(), 0);
   EXPECT_EQ(form.core().bench.state.controlTabButtons.inputs(), 0b1010);
@@ -416,9 +415,9 @@ TEST_F(BenchUiTest, BenchButtonsAskForTheirWords) {
   QApplication::processEvents();
   EXPECT_FALSE(ui->testTabButtons()->relayButton(2)->isChecked());
   page->button24V()->click();
-  EXPECT_TRUE(r.bench24V);
+  EXPECT_TRUE(r.takeSupply(WorkerCommands::Supply::V24));
   page->buttonReset()->click();
-  EXPECT_TRUE(r.benchReset);
+  EXPECT_TRUE(r.takeBenchReset());
 }
 
 // 10000 is accepted, 10001 and -1 are refused with the message and nothing is written; a

@@ -75,7 +75,7 @@ TEST(BusMonitorWindowTest, ShowsTheWorkersFramesLiveAndActsOnTheModel) {
 
   // A fault on the bus shows as the client's own text, in the tint of failures.
   // The simulated bus belongs to the worker: the fault is set there, between two exchanges.
-  form.core().link.cycle().post([&bus] { bus.faults().failNext(FaultKind::Crc); });
+  form.core().link.commands.post([&bus] { bus.faults().failNext(FaultKind::Crc); });
   const QString crc = "Ошибочный CRC в ответе от модуля";
   ASSERT_TRUE(spinUntil([&] { return columnTexts(table, BusMonitor::Result).contains(crc); }));
   const int failedRow = int(columnTexts(table, BusMonitor::Result).indexOf(crc));

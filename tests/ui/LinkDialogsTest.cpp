@@ -156,7 +156,7 @@ TEST_F(LinkDialogsTest, ProgramLinkDialogShowsMemIniAndStoresItOnOk) {
 
   // Unchanged values are stored as they were, and the port is reopened all the same.
   EXPECT_EQ(memOnDisk(), before);
-  EXPECT_TRUE(core_->link.flags.portReopenRequest);
+  EXPECT_TRUE(core_->link.commands.takePortReopen());
   EXPECT_TRUE(timerStoppedAndRestarted());
 }
 
@@ -232,7 +232,7 @@ TEST_F(LinkDialogsTest, RefusedEntriesCloseTheDialogAndStoreNothing) {
     EXPECT_EQ(boxes.seen()[0].title, "Ошибка");
     EXPECT_EQ(boxes.seen()[0].text, c.message);
     EXPECT_EQ(memOnDisk(), before);
-    EXPECT_FALSE(core_->link.flags.portReopenRequest);
+    EXPECT_FALSE(core_->link.commands.takePortReopen());
     EXPECT_TRUE(timerStoppedAndRestarted());
   }
 }
@@ -246,7 +246,7 @@ TEST_F(LinkDialogsTest, CancelStoresNothing) {
   });
   programLinkSettings(nullptr, core_->link.context());
   EXPECT_EQ(memOnDisk(), before);
-  EXPECT_FALSE(core_->link.flags.portReopenRequest);
+  EXPECT_FALSE(core_->link.commands.takePortReopen());
 }
 
 TEST_F(LinkDialogsTest, ProgramSettingsKeepTheWindowOpenOnABadPeriod) {
@@ -276,7 +276,7 @@ TEST_F(LinkDialogsTest, ProgramSettingsKeepTheWindowOpenOnABadPeriod) {
   EXPECT_EQ(boxes.seen()[0].text, "Некорректное значение периода опроса");
   EXPECT_EQ(fileStore().readString("measure", "period", "-"), "500");
   EXPECT_EQ(fileStore().readString("measure", "type", "-"), "1");
-  EXPECT_TRUE(core_->link.requests.identify);  // the worker identifies again for the new names
+  EXPECT_TRUE(core_->link.commands.identify);  // the worker identifies again for the new names
   EXPECT_TRUE(timerStoppedAndRestarted());
 }
 
@@ -289,7 +289,7 @@ TEST_F(LinkDialogsTest, ProgramSettingsWithTheSameDriveTypeAskNoIdentification) 
     form.okButton()->click();
   });
   programSettings(nullptr, core_->link.context());
-  EXPECT_FALSE(core_->link.requests.identify);
+  EXPECT_FALSE(core_->link.commands.identify);
 
   OnDialog<ProgramSettingsDialog> cancel([](ProgramSettingsDialog& form) {
     form.periodEdit()->setText("9");
@@ -297,7 +297,7 @@ TEST_F(LinkDialogsTest, ProgramSettingsWithTheSameDriveTypeAskNoIdentification) 
     form.cancelButton()->click();
   });
   programSettings(nullptr, core_->link.context());
-  EXPECT_FALSE(core_->link.requests.identify);
+  EXPECT_FALSE(core_->link.commands.identify);
   EXPECT_EQ(fileStore().readString("measure", "period", "-"), "250");
 }
 
@@ -313,11 +313,11 @@ TEST_F(LinkDialogsTest, ModuleDialogHasStopBitsFromFirmware202) {
     // The worker's side: serves the read request as a good pass would.
     QTimer worker;
     QObject::connect(&worker, &QTimer::timeout, [&] {
-      if (!core_->link.requests.module[RequestFlags::LinkParamsRead]) return;
+      if (!core_->link.commands.pending(WorkerCommands::LinkParamsRead)) return;
       const uint16_t registers[] = {100, 3, 2, 1};
       core_->link.linkParams.storeRead(registers, c.stops ? 4 : 3);
-      core_->link.requests.module[RequestFlags::LinkParamsRead] = false;
-      emit core_->link.requests.served(RequestFlags::LinkParamsRead, true);
+      core_->link.commands.withdraw(WorkerCommands::LinkParamsRead);
+      emit core_->link.commands.served(WorkerCommands::LinkParamsRead, true);
     });
     worker.start(1);
     Shown shown;
@@ -341,7 +341,7 @@ TEST_F(LinkDialogsTest, ModuleDialogHasStopBitsFromFirmware202) {
     EXPECT_EQ(shown.parity, 2);
     EXPECT_EQ(shown.stops, c.stops ? 1 : 0);
 
-    EXPECT_TRUE(core_->link.requests.module[RequestFlags::LinkParamsWrite]);
+    EXPECT_TRUE(core_->link.commands.pending(WorkerCommands::LinkParamsWrite));
     const ModuleLinkParams::Entry entry = core_->link.linkParams.entry();
     EXPECT_EQ(entry.address, "101");
     EXPECT_EQ(entry.speed, 3);
@@ -356,9 +356,9 @@ TEST_F(LinkDialogsTest, ModuleDialogWithAnAddressLetterRequestsNoWrite) {
   core_->link.flags.firmwareVersion = 205;
   QTimer worker;
   QObject::connect(&worker, &QTimer::timeout, [&] {
-    if (!core_->link.requests.module[RequestFlags::LinkParamsRead]) return;
-    core_->link.requests.module[RequestFlags::LinkParamsRead] = false;
-    emit core_->link.requests.served(RequestFlags::LinkParamsRead, false);
+    if (!core_->link.commands.pending(WorkerCommands::LinkParamsRead)) return;
+    core_->link.commands.withdraw(WorkerCommands::LinkParamsRead);
+    emit core_->link.commands.served(WorkerCommands::LinkParamsRead, false);
   });
   worker.start(1);
   MessageBoxAnswerer boxes;
@@ -371,7 +371,7 @@ TEST_F(LinkDialogsTest, ModuleDialogWithAnAddressLetterRequestsNoWrite) {
   waitFor([&] { return answer.seen(); });
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_EQ(boxes.seen()[0].text, "Некорректное значение адреса модуля");
-  EXPECT_FALSE(core_->link.requests.module[RequestFlags::LinkParamsWrite]);
+  EXPECT_FALSE(core_->link.commands.pending(WorkerCommands::LinkParamsWrite));
 }
 
 TEST_F(LinkDialogsTest, ModuleDialogTimesOutWhenTheWorkerDoesNotServeTheRead) {
@@ -382,15 +382,16 @@ TEST_F(LinkDialogsTest, ModuleDialogTimesOutWhenTheWorkerDoesNotServeTheRead) {
   EXPECT_TRUE(settings.readTimer()->isSingleShot());
   settings.readTimer()->setInterval(5);  // nobody serves the request
   settings.ButtonShowConnectClick();
-  EXPECT_TRUE(core_->link.requests.module[RequestFlags::LinkParamsRead]);
+  EXPECT_TRUE(core_->link.commands.pending(WorkerCommands::LinkParamsRead));
   // The window goes on while it waits: events keep flowing.
   waitFor([&] { return !settings.readTimer()->isActive(); });
   EXPECT_FALSE(answer.seen());
-  EXPECT_FALSE(core_->link.requests.module[RequestFlags::LinkParamsRead]);
-  EXPECT_EQ(core_->link.status.text(StatusLine::Link), "Тайм-аут чтения параметров связи из модуля");
+  EXPECT_FALSE(core_->link.commands.pending(WorkerCommands::LinkParamsRead));
+  EXPECT_EQ(core_->link.status.text(StatusLine::Link),
+            "Тайм-аут чтения параметров связи из модуля");
   EXPECT_FALSE(core_->link.flags.moduleOnline);
   // A late answer after the time-out opens nothing.
-  emit core_->link.requests.served(RequestFlags::LinkParamsRead, true);
+  emit core_->link.commands.served(WorkerCommands::LinkParamsRead, true);
   QCoreApplication::processEvents();
   EXPECT_FALSE(answer.seen());
 }

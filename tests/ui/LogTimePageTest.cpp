@@ -123,9 +123,9 @@ TEST_F(LogTimePageTest, LooksAsTheFormHasIt) {
 
 TEST_F(LogTimePageTest, ChoosingThePageAsksForTheLogState) {
   LogTimePage shown;
-  shown.bind(core().operation.context(), {}, nullptr);
+  shown.bind(core().operation.context(), nullptr);
   shown.show();
-  EXPECT_TRUE(core().link.requests.module[RequestFlags::LogTab]);
+  EXPECT_TRUE(core().link.commands.pending(WorkerCommands::LogTab));
 }
 
 TEST_F(LogTimePageTest, FetchedRecordsCountersAndClockReachThePage) {
@@ -135,7 +135,7 @@ TEST_F(LogTimePageTest, FetchedRecordsCountersAndClockReachThePage) {
   m.logEvent(ModuleLog::EndPositions, 1, 0);
   m.logEvent(ModuleLog::Command, 3, 0);
   pass();
-  core().link.requests.module[RequestFlags::LogTab] = true;
+  core().link.commands.ask(WorkerCommands::LogTab);
   pass();
   EXPECT_EQ(page()->unreadCounterText()->text(), "3");
   EXPECT_EQ(page()->editReadCount()->text(), "3");
@@ -184,7 +184,7 @@ TEST_F(LogTimePageTest, StopButtonShowsWhileFetching) {
 // the box shows what the module holds.
 TEST_F(LogTimePageTest, KeepLogClickIsAJobOfTheWorker) {
   pass();
-  core().link.requests.module[RequestFlags::LogTab] = true;
+  core().link.commands.ask(WorkerCommands::LogTab);
   pass();
   QCheckBox* box = page()->checkBoxKeepLog();
   ASSERT_TRUE(box->isChecked());

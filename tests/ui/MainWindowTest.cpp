@@ -348,9 +348,9 @@ TEST_F(MainWindowTest, ToolBarButtonsBreakAndRestoreTheLinkAndSetTheFont) {
   }
 
   button("ToolButton3")->click();
-  EXPECT_TRUE(form.core().link.flags.linkSuspended);
+  EXPECT_TRUE(form.core().link.commands.linkSuspended());
   button("ToolButton4")->click();
-  EXPECT_FALSE(form.core().link.flags.linkSuspended);
+  EXPECT_FALSE(form.core().link.commands.linkSuspended());
   EXPECT_TRUE(form.pollTimer()->isActive());
 
   // A family of this system's that comes in every size, so 17 points is 17 points.
@@ -423,7 +423,7 @@ TEST_F(MainWindowTest, ClosingDuringALongJobEndsItAtOnce) {
     } else {
       core.operation.state.log.unreadCounter = 100;
       core.operation.state.log.setReadCountText("100");
-      core.link.requests.module[RequestFlags::ReadLog] = true;
+      core.link.commands.ask(WorkerCommands::ReadLog);
     }
     ASSERT_TRUE(spinUntil([&] {
       return holding && form->statusPanel(StatusLine::Link)->text() ==

@@ -24,9 +24,7 @@ namespace {
 
 class ModuleScanWindowTest : public ::testing::Test {
  protected:
-  ModuleScanWindowTest()
-      : window(sim.core->link.context(),
-               [this](std::function<void()> job) { sim.cycle->post(std::move(job)); }) {
+  ModuleScanWindowTest() : window(sim.core->link.context()) {
     sim.line->setLineSettingsHeard(true);
     sim.bus.module().setFirmware(204, 13);
     sim.bus.module().setLogicNumber(3);
@@ -74,7 +72,7 @@ TEST_F(ModuleScanWindowTest, FindsTheModuleAndUsesIt) {
   EXPECT_EQ(mem.readString("connect", "speed", "-"), "1");
   EXPECT_EQ(mem.readString("connect", "parity", "-"), "0");
   EXPECT_EQ(mem.readString("connect", "stopbits", "-"), "1");
-  EXPECT_TRUE(sim.core->link.flags.portReopenRequest);
+  EXPECT_TRUE(sim.core->link.commands.takePortReopen());
   // The poll cycle picks it up: the pass that takes the request reopens the port, the next one
   // polls the module.
   sim.online();
@@ -157,7 +155,7 @@ TEST_F(ModuleScanWindowTest, APushAroundASearchNeverReachesTheBus) {
     EXPECT_FALSE(page.buttonPush()->isEnabled());
     EXPECT_FALSE(page.buttonPull()->isEnabled());
     EXPECT_FALSE(page.buttonRst()->isEnabled());
-    EXPECT_EQ(pressCommand(ctx, RequestFlags::Push), "Команда не отправлена: идёт поиск модулей");
+    EXPECT_EQ(pressCommand(ctx, WorkerCommands::Push), "Команда не отправлена: идёт поиск модулей");
   });
   pass();
   EXPECT_TRUE(pressedDuring);

@@ -31,7 +31,7 @@ class MotorVoltageDialogTest : public ::testing::Test {
     core->parameters.state.tables.updateChoices(
         [type](ParameterTables::Choices& c) { c.motorVoltageType = type; });
   }
-  bool requested() const { return core->link.requests.module[RequestFlags::MotorVoltage]; }
+  bool requested() const { return core->link.commands.pending(WorkerCommands::MotorVoltage); }
 
   QTemporaryDir dir;
   RecordingPrompter prompter;
@@ -87,7 +87,7 @@ TEST_F(MotorVoltageDialogTest, NamesFollowTheCurrentTypeAndOkRaisesTheRequest) {
     EXPECT_TRUE(seen.passwordFocused);
     EXPECT_TRUE(requested());
     EXPECT_EQ(core->parameters.state.takeMotorPassword(), "5249");
-    core->link.requests.module[RequestFlags::MotorVoltage] = false;
+    core->link.commands.withdraw(WorkerCommands::MotorVoltage);
   }
 }
 
@@ -107,7 +107,7 @@ TEST_F(MotorVoltageDialogTest, LeavingWithoutOkAfterAnEarlierChangeRequestsNothi
     }
     ASSERT_TRUE(requested());
     // The worker served it and took the password.
-    core->link.requests.module[RequestFlags::MotorVoltage] = false;
+    core->link.commands.withdraw(WorkerCommands::MotorVoltage);
     core->parameters.state.takeMotorPassword();
 
     Seen seen;

@@ -59,13 +59,13 @@ class ParameterComparisonUiTest : public ::testing::Test, public SimCore {
       }
     });
     button.click();
-    EXPECT_TRUE(core->link.requests.module[RequestFlags::CompareWithFile]);
+    EXPECT_TRUE(core->link.commands.pending(WorkerCommands::CompareWithFile));
     for (int pass = 0; pass < 3; ++pass) {
       cycle->pollPass();
       QApplication::processEvents();  // the served request reaches the window queued
     }
-    EXPECT_FALSE(core->link.requests.module[RequestFlags::CompareWithFile]);
-    EXPECT_FALSE(core->link.requests.module[RequestFlags::WriteDifferences]);
+    EXPECT_FALSE(core->link.commands.pending(WorkerCommands::CompareWithFile));
+    EXPECT_FALSE(core->link.commands.pending(WorkerCommands::WriteDifferences));
     return seen;
   }
 

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "link/RequestFlags.h"
+#include "link/WorkerCommands.h"
 #include "params/ui/ParameterFileDialogs.h"
 #include "support/SimCore.h"
 #include "ui/ModalAnswerer.h"
@@ -74,9 +74,9 @@ class ParameterFileDialogsTest : public ::testing::Test, public SimCore {
       return saveParameterFileDialog(nullptr, core->parameters.context());
     });
     if (seen) *seen = a;
-    EXPECT_EQ(core->link.requests.module[RequestFlags::SaveParameterFile], result);
+    EXPECT_EQ(core->link.commands.pending(WorkerCommands::SaveParameterFile), result);
     if (result) cycle->pollPass();
-    EXPECT_FALSE(core->link.requests.module[RequestFlags::SaveParameterFile]);
+    EXPECT_FALSE(core->link.commands.pending(WorkerCommands::SaveParameterFile));
     return result;
   }
   QByteArray bytes(const char* name) {
@@ -104,7 +104,8 @@ TEST_F(ParameterFileDialogsTest, SaveAppendsTxtAndAsksOnlyAboutTheChosenName) {
   EXPECT_EQ(prompter.boxes[0].text, "Данные сохранены в файл");
   EXPECT_TRUE(
       bytes("set.txt").startsWith("[version]\r\nver=201\r\n\r\n[main_inps_v200]\r\nn1=9\r\n"));
-  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0), "5");  // the tables stay
+  EXPECT_EQ(core->parameters.state.tables.cellText(ParameterTables::Inps, 0),
+            "5");  // the tables stay
 
   // "set.txt" exists, but the name chosen is "set": no question, the file is updated.
   bus.module().set(68, 10);

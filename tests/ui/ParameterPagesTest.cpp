@@ -38,7 +38,8 @@ class ParameterPagesTest : public ::testing::Test {
     for (int i = 1; i <= 16; ++i) debug << QString("dbg %1").arg(i);
     core.parameters.state.tables.setStructure(ParameterTables::DigInputs, "", 16, 17, inputs);
     core.parameters.state.tables.setStructure(ParameterTables::Debug, "", 256, 16, debug);
-    core.parameters.state.tables.setStructure(ParameterTables::Timers, "", 97, 3, {"t1", "t2", "t3"});
+    core.parameters.state.tables.setStructure(ParameterTables::Timers, "", 97, 3,
+                                              {"t1", "t2", "t3"});
     core.parameters.state.tables.announceStructure();
     QCoreApplication::processEvents();
   }
@@ -158,11 +159,11 @@ TEST_F(ParameterPagesTest, ShowingTheMainTabOffersToReload) {
     QStringList buttons = user.seen()[0].buttons;
     buttons.sort();
     EXPECT_EQ(buttons, QStringList({"ОК", "Отмена"}));
-    EXPECT_EQ(core.link.requests.module[RequestFlags::MainRead], answer == QMessageBox::Ok);
+    EXPECT_EQ(core.link.commands.pending(WorkerCommands::MainRead), answer == QMessageBox::Ok);
   }
   // The service tab asks for its tables without a question.
   form.pages()->setCurrentWidget(form.tabSheetService());
-  EXPECT_TRUE(core.link.requests.module[RequestFlags::ServiceRead]);
+  EXPECT_TRUE(core.link.commands.pending(WorkerCommands::ServiceRead));
   form.close();
 }
 

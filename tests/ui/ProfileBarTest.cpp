@@ -64,7 +64,7 @@ class ProfileBarTest : public ::testing::Test {
                ? QString()
                : prompter.boxes.back().caption + QLatin1Char('|') + prompter.boxes.back().text;
   }
-  bool writeRequested() const { return core->link.requests.module[RequestFlags::MainWrite]; }
+  bool writeRequested() const { return core->link.commands.pending(WorkerCommands::MainWrite); }
 
   // What the dialog showed when it opened.
   struct Shown {
