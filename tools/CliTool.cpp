@@ -101,6 +101,15 @@ QString CliTool::usage() {
       "Link and timing settings come from mem.ini in the working directory.");
 }
 
+bool CliTool::draws(const QStringList& args) {
+  if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) return false;
+  // The global options as takeOptions() reads them: --trace alone, every other with a value.
+  qsizetype i = 0;
+  while (i < args.size() && args[i].startsWith(QLatin1String("--")))
+    i += args[i] == QLatin1String("--trace") ? 1 : 2;
+  return i < args.size() && args[i] == QLatin1String("test");
+}
+
 int CliTool::fail(const QString& text) {
   if (!text.isEmpty()) err_ << text << Qt::endl;
   return Failure;

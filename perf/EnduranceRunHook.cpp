@@ -1,4 +1,4 @@
-#include "app/ui/EnduranceRunHook.h"
+#include "perf/EnduranceRunHook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
