@@ -8,7 +8,7 @@
 #include "core/SettingsStore.h"
 #include "link/ModbusRtuClient.h"
 #include "operation/Commands.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ DiscreteTest::Step DiscreteTest::runStep(const Plan& plan, int k) {
   if (!bus.writeR16(plan.outputs ? kOutputRestWord : 0))
     benchFailure(QStringLiteral("Ошибка сброса модуля R16"));
   bus.wait(kSettleMs);
-  if (plan.outputs) sendCommand(ctx_.operation, command::kReset, command::kReset);
+  if (plan.outputs) sendCommand(ctx_.operation, modulemap::Command::Reset);
   return failed ? Step::Failed : Step::Passed;
 }
 
