@@ -13,22 +13,24 @@ namespace {
 
 const QString kAttention = QStringLiteral("ВНИМАНИЕ!");
 
-QString commandName(uint16_t reg) {
-  switch (reg) {
-    case command::kPush:
+using modulemap::Command;
+
+QString commandName(Command command) {
+  switch (command) {
+    case Command::Push:
       return QStringLiteral("«Вкатить/Включить»");
-    case command::kPull:
+    case Command::Pull:
       return QStringLiteral("«Выкатить/Отключить»");
-    case command::kReset:
+    case Command::Reset:
       return QStringLiteral("«Сброс»");
   }
-  return QStringLiteral("в регистр %1").arg(reg);
+  return QStringLiteral("в регистр %1").arg(uint16_t(command));
 }
 
-uint16_t commandRegister(RequestFlags::Module request) {
-  return request == RequestFlags::Push   ? command::kPush
-         : request == RequestFlags::Pull ? command::kPull
-                                         : command::kReset;
+Command requestedCommand(RequestFlags::Module request) {
+  return request == RequestFlags::Push   ? Command::Push
+         : request == RequestFlags::Pull ? Command::Pull
+                                         : Command::Reset;
 }
 
 }  // namespace
@@ -37,7 +39,7 @@ QString pressCommand(const OperationContext& ctx, RequestFlags::Module request) 
   const LinkContext& link = ctx.link();
   const QString refused = link.activity.refusal();
   if (!refused.isEmpty()) {
-    link.journal.append(QStringLiteral("Нажата кнопка ") + commandName(commandRegister(request)) +
+    link.journal.append(QStringLiteral("Нажата кнопка ") + commandName(requestedCommand(request)) +
                         QStringLiteral(". ") + refused);
     return refused;
   }
@@ -47,7 +49,7 @@ QString pressCommand(const OperationContext& ctx, RequestFlags::Module request) 
 
 void commandDropped(const OperationContext& ctx, RequestFlags::Module request, uint32_t waitedMs) {
   const LinkContext& link = ctx.link();
-  const QString name = QStringLiteral("Команда ") + commandName(commandRegister(request));
+  const QString name = QStringLiteral("Команда ") + commandName(requestedCommand(request));
   const uint32_t limitSeconds = RequestFlags::kPressedCommandLimitMs / 1000;
   link.journal.append(name + QStringLiteral(" не отправлена: ждала отправки %1 мс, дольше %2 с "
                                             "после нажатия")
@@ -61,25 +63,28 @@ void commandDropped(const OperationContext& ctx, RequestFlags::Module request, u
                                   .arg(limitSeconds),
                        Prompter::Icon::Warning);
 }
-bool sendCommand(const OperationContext& ctx, uint16_t busyRegister, uint16_t commandRegister) {
+bool sendCommand(const OperationContext& ctx, Command command) {
   SessionJournal& journal = ctx.link().journal;
-  const QString name = QStringLiteral("Команда ") + commandName(commandRegister);
-  const auto block = ctx.state.control.block();
-  const int busy = busyRegister - command::kPush;
-  if (busy >= 0 && busy < int(block.size()) && block[size_t(busy)] != 0) {
+  const QString name = QStringLiteral("Команда ") + commandName(command);
+  if (ctx.state.control.executing(command)) {
     journal.append(name + QStringLiteral(": уже выполняется"));
     return true;
   }
   WriteExchange x;
   ModbusRtuClient& client = ctx.link().client;
-  if (ModbusRtuClient::withRetries(
-          [&] { return client.writeModuleRegister(x, commandRegister, 1); })) {
+  if (ModbusRtuClient::withRetries([&] {
+        return client.writeModuleRegister(x, uint16_t(command), modulemap::kStartCommand);
+      })) {
     journal.append(name + QStringLiteral(": отправлена"));
     return true;
   }
   journal.append(name + QStringLiteral(": не отправлена: ") + x.error);
   ctx.link().prompter.showMessage(QStringLiteral("Ошибка"), x.error, Prompter::Icon::Error);
   return false;
+}
+
+bool sendCommand(const OperationContext& ctx, uint16_t, uint16_t commandRegister) {
+  return sendCommand(ctx, Command(commandRegister));
 }
 
 bool readInputMap(const OperationContext& ctx) {

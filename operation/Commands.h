@@ -4,21 +4,22 @@
 #include <cstdint>
 
 #include "link/RequestFlags.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 struct OperationContext;
 
-// The module's commands: writing 1 to its register starts a push, a pull or a reset; each
-// register reads non-zero while its command is executing.
+// Worker: sends a command unless the module already executes it (its register, as last read in
+// the control block, is non-zero; that counts as success). Up to five attempts; when all fail
+// the last error text is shown in a box titled "Ошибка" and the result is false.
+bool sendCommand(const OperationContext& ctx, modulemap::Command command);
+
+// The form with the busy register apart, for the callers not yet on the one above; every one of
+// them passes the command's own register twice, so it stands for sendCommand(ctx, command).
 namespace command {
 constexpr uint16_t kPush = modulemap::PushCommand;
 constexpr uint16_t kPull = modulemap::PullCommand;
 constexpr uint16_t kReset = modulemap::ResetCommand;
 }  // namespace command
-
-// Worker: sends a command unless the module already executes it (its busy register, as last
-// read in the control block, is non-zero; that counts as success). Up to five attempts; when
-// all fail the last error text is shown in a box titled "Ошибка" and the result is false.
 bool sendCommand(const OperationContext& ctx, uint16_t busyRegister, uint16_t commandRegister);
 
 // The user pressed push, pull or reset (ButtonPushClick, ButtonPullClick, ButtonRstClick), or

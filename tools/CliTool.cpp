@@ -10,10 +10,10 @@
 #include "link/LinkSettings.h"
 #include "operation/Commands.h"
 #include "params/Identification.h"
-#include "params/ModuleRegisters.h"
 #include "params/ParameterComparison.h"
 #include "params/ParameterFile.h"
 #include "params/TableTransfer.h"
+#include "registers/ModuleRegisters.h"
 #include "tools/CliLogClock.h"
 #include "tools/CliReports.h"
 #include "tools/CliScan.h"
@@ -283,14 +283,15 @@ int CliTool::logOrClock(const QString& name, const QStringList& args) {
 
 int CliTool::moduleCommand(const QString& name, const QStringList& args) {
   if (!args.isEmpty()) return bad(QStringLiteral("wrong arguments for ") + name);
-  const uint16_t reg = name == QLatin1String("push")   ? command::kPush
-                       : name == QLatin1String("pull") ? command::kPull
-                                                       : command::kReset;
+  using modulemap::Command;
+  const Command command = name == QLatin1String("push")   ? Command::Push
+                          : name == QLatin1String("pull") ? Command::Pull
+                                                          : Command::Reset;
   if (!openPort()) return Failure;
   // The busy rule needs the control block as the module has it now.
   if (!session_->operation.control.readControlState(session_->link()))
     return fail(session_->status.text(StatusLine::Link));
-  return sendCommand(session_->operationContext(), reg, reg) ? int(Ok) : int(Failure);
+  return sendCommand(session_->operationContext(), command) ? int(Ok) : int(Failure);
 }
 
 int CliTool::productionTest(const QString&, const QStringList& args) {
