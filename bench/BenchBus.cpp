@@ -4,12 +4,12 @@
 
 #include "bench/BenchKeys.h"
 #include "bench/BenchOutputs.h"
-#include "bench/BenchRegisters.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
-#include "params/ModuleRegisters.h"
+#include "registers/BenchRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 namespace {
 // The longest stretch a wait sleeps without looking whether the program closes.
@@ -81,7 +81,8 @@ int BenchBus::variant() const {
 uint16_t BenchBus::alarmRelayLogic() const { return ctx_.params().tables().choices().alarmRead; }
 
 bool BenchBus::isAlarm(uint16_t flag) const {
-  return (flag ^ (alarmRelayLogic() == 0 ? 1 : 0)) != 0;
+  const bool inverted = alarmRelayLogic() == modulemap::kAlarmRelayInverted;
+  return (flag ^ (inverted ? modulemap::kOutputBit : 0)) != 0;
 }
 
 uint16_t BenchBus::currentRegister() const { return modulemap::motorCurrent(firmwareVersion()); }

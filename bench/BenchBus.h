@@ -34,8 +34,8 @@ class BenchBus {
   int variant() const;
   // Register 131 (AlarmRelayLogic) as the main tables read last left it.
   uint16_t alarmRelayLogic() const;
-  // The alarm flag (register 130) counts when it differs from its rest level: 0 with the
-  // relay logic non-zero, 1 with it zero.
+  // The alarm flag (register 130) counts when it differs from its rest level: 0, or
+  // modulemap::kOutputBit when the relay logic inverts the relay.
   bool isAlarm(uint16_t flag) const;
   // The motor current register of the module's firmware (modulemap::motorCurrent).
   uint16_t currentRegister() const;

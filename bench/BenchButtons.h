@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "registers/BenchRegisters.h"
+
 class SettingsStore;
 
 // The states of one bench tool bar's check buttons: twelve module inputs ("i1" .. "i12") and
@@ -29,7 +31,7 @@ class BenchButtons : public QObject {
   // each button K that is down (default bit 0; a bit outside 0..15 reaches no output).
   static uint16_t r16Word(uint16_t inputs, const SettingsStore& tp, int variant);
   // The D8R4 word of the pressed relay buttons.
-  static uint16_t d8r4Word(uint8_t relays) { return relays & 0x0F; }
+  static uint16_t d8r4Word(uint8_t relays) { return relays & benchmap::kD8r4Relays; }
   // 1 << bit within a 16-bit word; 0 for a bit outside it.
   static uint16_t bitWord(int bit) { return bit >= 0 && bit < 16 ? uint16_t(1u << bit) : 0; }
 

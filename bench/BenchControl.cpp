@@ -6,8 +6,8 @@
 #include "core/SettingsStore.h"
 #include "link/LinkFlags.h"
 #include "link/WorkerCommands.h"
-#include "params/ModuleRegisters.h"
 #include "params/MotorVoltage.h"
+#include "registers/ModuleRegisters.h"
 
 namespace benchcontrol {
 
@@ -49,7 +49,7 @@ void selectBenchVoltage(const BenchContext& ctx, int voltage) {
                                     QStringLiteral("Сбой установки напряжения мотора"),
                                     Prompter::Icon::Error);
   const BenchBus bus(ctx);
-  const int bit = supplyBit(ctx, voltage != 0);
+  const int bit = supplyBit(ctx, voltage != modulemap::kMotor24V);
   const uint8_t relays = bit >= 0 && bit < BenchButtons::kRelays ? uint8_t(1u << bit) : 0;
   ctx.state.testTabButtons.set(kSupplyInputs, relays);
   WorkerCommands& r = ctx.link().commands;
@@ -60,8 +60,8 @@ void selectBenchVoltage(const BenchContext& ctx, int voltage) {
 
 void serveVoltageRequests(const BenchContext& ctx) {
   WorkerCommands& r = ctx.link().commands;
-  if (r.takeSupply(WorkerCommands::Supply::V24)) selectBenchVoltage(ctx, 0);
-  if (r.takeSupply(WorkerCommands::Supply::V220)) selectBenchVoltage(ctx, 1);
+  if (r.takeSupply(WorkerCommands::Supply::V24)) selectBenchVoltage(ctx, modulemap::kMotor24V);
+  if (r.takeSupply(WorkerCommands::Supply::V220)) selectBenchVoltage(ctx, modulemap::kMotor220V);
 }
 
 void serveResetRequest(const BenchContext& ctx) {

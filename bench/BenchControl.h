@@ -17,10 +17,10 @@ constexpr uint16_t kMotionPermitWord = 0x900;
 // writes are not reported.
 void resetBench(const BenchContext& ctx);
 
-// ensureMotorVoltageType: makes register 119 equal `type` (0 = 24 V, else 220 V) through the
-// motor voltage change with the test password, then reads it back. Firmware below 200 has no
-// such register: success without traffic. `lastRead`, when given, takes the value of the last
-// read of register 119 that succeeded (left alone when none did).
+// ensureMotorVoltageType: makes register 119 equal `type` (modulemap::kMotor24V or kMotor220V)
+// through the motor voltage change with the test password, then reads it back. Firmware below 200
+// has no such register: success without traffic. `lastRead`, when given, takes the value of the
+// last read of register 119 that succeeded (left alone when none did).
 bool ensureMotorVoltageType(const BenchContext& ctx, int type, int* lastRead = nullptr);
 
 // selectBenchVoltage: the motor voltage type, then the test tab's buttons as "24В" or "220В"

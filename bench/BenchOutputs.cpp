@@ -1,10 +1,10 @@
 #include "bench/BenchOutputs.h"
 
 #include "bench/BenchKeys.h"
-#include "bench/BenchRegisters.h"
 #include "core/SettingsStore.h"
 #include "link/ModbusRtuClient.h"
 #include "link/WorkerCommands.h"
+#include "registers/BenchRegisters.h"
 
 bool writeBenchOutputs(ModbusRtuClient& client, uint8_t slave, uint16_t word) {
   WriteExchange x;

@@ -8,7 +8,7 @@
 #include "core/SettingsStore.h"
 #include "link/ModbusRtuClient.h"
 #include "operation/Commands.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 namespace {
 
@@ -22,6 +22,9 @@ const QString kStop = QStringLiteral("Останов");
 
 // The inputs the 16-bit status mask can show.
 constexpr int kMaxInputSteps = 16;
+
+// The D8R4 input of an output switched on: 1, or 0 when the relay logic inverts the outputs.
+int activeLevel(uint16_t logic) { return logic == modulemap::kAlarmRelayInverted ? 0 : 1; }
 
 // Input k alone; an input beyond the 16 bits of the mask can never be seen alone.
 uint32_t expectedMask(int k) { return k < 16 ? 1u << k : 0x10000; }
@@ -142,7 +145,7 @@ DiscreteTest::Poll DiscreteTest::poll(const Plan& plan, int k) {
   if (!bus.readBenchInputs(&word)) return p;
   const int bit = k < 16 ? (word >> k) & 1 : 0;
   p.answered = true;
-  p.wrong = (plan.logic != 0 && bit == 0) || (plan.logic == 0 && bit == 1);
+  p.wrong = bit != activeLevel(plan.logic);
   p.shown = QString::number(bit) + ' ';
   p.seen = QString::number(bit);
   return p;
@@ -188,17 +191,17 @@ DiscreteTest::Step DiscreteTest::runStep(const Plan& plan, int k) {
     if (failed) grid.markFailed();
     grid.newRow();
   }
-  record.add({plan.names[k],
-              plan.outputs ? QStringLiteral("Вход D8R4 %1 (код %2)").arg(k).arg(plan.words[k])
-                           : QStringLiteral("Маска входов (R16 %1)").arg(plan.words[k]),
-              pollSummary(seen),
-              QStringLiteral("ожидается %1")
-                  .arg(plan.outputs ? (plan.logic != 0 ? 1 : 0) : expectedMask(k)),
-              TestRecord::verdictText(failed)});
+  record.add(
+      {plan.names[k],
+       plan.outputs ? QStringLiteral("Вход D8R4 %1 (код %2)").arg(k).arg(plan.words[k])
+                    : QStringLiteral("Маска входов (R16 %1)").arg(plan.words[k]),
+       pollSummary(seen),
+       QStringLiteral("ожидается %1").arg(plan.outputs ? activeLevel(plan.logic) : expectedMask(k)),
+       TestRecord::verdictText(failed)});
   if (!bus.writeR16(plan.outputs ? kOutputRestWord : 0))
     benchFailure(QStringLiteral("Ошибка сброса модуля R16"));
   bus.wait(kSettleMs);
-  if (plan.outputs) sendCommand(ctx_.operation, command::kReset, command::kReset);
+  if (plan.outputs) sendCommand(ctx_.operation, modulemap::Command::Reset);
   return failed ? Step::Failed : Step::Passed;
 }
 

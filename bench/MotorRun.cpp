@@ -13,7 +13,7 @@
 #include "core/SettingsStore.h"
 #include "operation/Commands.h"
 #include "operation/Diagram.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ std::optional<MotorRun::Plan> MotorRun::prepare(Mode mode, Direction direction, 
     OverloadCheck overload(ctx_);
     if (!overload.loadOverloadValues()) {
       if (ctx_.state.unit.protectionChanged) overload.restoreBlockValues();
-      sendCommand(ctx_.operation, command::kReset, command::kReset);
+      sendCommand(ctx_.operation, modulemap::Command::Reset);
       return std::nullopt;
     }
   } else if (mode == Mode::Motor) {
@@ -92,7 +92,8 @@ bool MotorRun::startMotor(Plan& plan) {
   bus.wait(kAfterPermitMs);
   const bool modern = bus.firmwareVersion() >= 200;
   plan.supplyWord = BenchButtons::bitWord(benchcontrol::supplyBit(ctx_, !modern || !plan.v24));
-  if (modern && !MotorTypeKeeper(ctx_).select(plan.v24 ? 0 : 1))
+  if (modern &&
+      !MotorTypeKeeper(ctx_).select(plan.v24 ? modulemap::kMotor24V : modulemap::kMotor220V))
     return fail(plan.mode, QStringLiteral("Ошибка установки напряжения мотора"), false);
   grid.setState(QStringLiteral("Подключение к мотору..."));
   if (!bus.writeD8r4(plan.supplyWord))
@@ -105,8 +106,7 @@ bool MotorRun::startMotor(Plan& plan) {
   if (!bus.writeR16(limitWord | benchcontrol::kMotionPermitWord))
     return fail(plan.mode, QStringLiteral("Ошибка установки концевика"), true);
   bus.wait(kBeforeCommandMs);
-  const uint16_t motion = plan.forward ? command::kPush : command::kPull;
-  sendCommand(ctx_.operation, motion, motion);
+  sendCommand(ctx_.operation, plan.forward ? modulemap::Command::Push : modulemap::Command::Pull);
   bus.wait(kBeforeReleaseMs);
   if (!bus.writeR16(uint16_t(~limitWord) & benchcontrol::kMotionPermitWord))
     return fail(plan.mode, QStringLiteral("Ошибка снятия концевика"), true);
@@ -201,7 +201,7 @@ bool MotorRun::run(Mode mode, Direction direction, Voltage voltage, const QStrin
     bus.wait(kAfterRunMs);
     return ok;
   }
-  sendCommand(ctx_.operation, command::kReset, command::kReset);
+  sendCommand(ctx_.operation, modulemap::Command::Reset);
   bus.wait(kAfterRunMs);
   if (!bus.writeD8r4(0)) return fail(mode, QStringLiteral("Ошибка отключения от мотора"), true);
   return judgeCurrent(*plan, *lastCurrent);
@@ -242,7 +242,7 @@ bool MotorRun::runShortCircuitCheck(uint16_t supplyWord) {
     ctx_.state.record.noteBenchFault();
     grid.addTestResult(QStringLiteral("Ошибка сброса команды КЗ"), Result::Failed);
   }
-  sendCommand(ctx_.operation, command::kReset, command::kReset);
+  sendCommand(ctx_.operation, modulemap::Command::Reset);
   if (!bus.writeD8r4(0)) {
     ctx_.state.record.noteBenchFault();
     grid.addTestResult(QStringLiteral("Ошибка отключения от мотора"), Result::Failed);

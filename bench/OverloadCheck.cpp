@@ -8,7 +8,7 @@
 #include "core/SettingsStore.h"
 #include "link/ModbusRtuClient.h"
 #include "operation/Commands.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 namespace {
 // The current of firmware 200 and later, read whatever the version.
@@ -128,7 +128,7 @@ bool OverloadCheck::runOverloadCheck(uint16_t supplyWord) {
     ctx_.state.record.noteBenchFault();
     fail(QStringLiteral("Ошибка подключения перегрузки"));
     restoreBlockValues();
-    sendCommand(ctx_.operation, command::kReset, command::kReset);
+    sendCommand(ctx_.operation, modulemap::Command::Reset);
     return false;
   }
 
@@ -153,7 +153,7 @@ bool OverloadCheck::runOverloadCheck(uint16_t supplyWord) {
   }
   bus.wait(kAfterLoadMs);
   if (!judgeAlarmCode(step)) result = false;
-  sendCommand(ctx_.operation, command::kReset, command::kReset);
+  sendCommand(ctx_.operation, modulemap::Command::Reset);
   if (!bus.writeD8r4(0)) {
     ctx_.state.record.noteBenchFault();
     fail(QStringLiteral("Ошибка отключения от мотора"));

@@ -43,7 +43,7 @@ QStringList restoreUnit(const BenchContext& ctx) {
 
 bool abortTest(const BenchContext& ctx, const QString& text, const QString& caption) {
   benchcontrol::resetBench(ctx);
-  sendCommand(ctx.operation, command::kReset, command::kReset);
+  sendCommand(ctx.operation, modulemap::Command::Reset);
   // Before the box: the module must not wait with test values for the operator's OK.
   const QStringList notRestored = restoreUnit(ctx);
   const QString message = (QStringList{text} + notRestored).join('\n');

@@ -2,8 +2,8 @@
 
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
-#include "params/ModuleRegisters.h"
 #include "params/ParameterTables.h"
+#include "registers/ModuleRegisters.h"
 
 UnitValues UnitValuesIo::registers() const {
   const int version = ctx_.link().flags.firmwareVersion;

@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "core/SettingsStore.h"
 #include "link/LinkKeys.h"
+#include "link/SystemSerialLine.h"
 
 namespace {
 
@@ -70,18 +71,7 @@ uint8_t LinkSettings::moduleAddress() const {
 QString LinkSettings::devicePath() const { return devicePath(mem_.readString(linkkeys::kPort)); }
 
 QString LinkSettings::devicePath(const QString& portName) {
-  if (isNetworkPort(portName)) return portName.trimmed();
-#ifdef Q_OS_WIN
-  return QStringLiteral("\\\\.\\COM") + portName.mid(3, 2);
-#else
-  if (portName.isEmpty() || portName.startsWith(QLatin1Char('/'))) return portName;
-  if (portName.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
-    bool ok = false;
-    const int n = portName.mid(3, 2).toInt(&ok);
-    return ok && n >= 1 ? QStringLiteral("/dev/ttyS%1").arg(n - 1) : QString();
-  }
-  return QStringLiteral("/dev/") + portName;
-#endif
+  return isNetworkPort(portName) ? portName.trimmed() : systemSerialDevicePath(portName);
 }
 
 namespace {

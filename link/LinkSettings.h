@@ -40,11 +40,8 @@ class LinkSettings {
   // key, the value, the range and the default used instead.
   QStringList refusals() const;
 
-  // The device path for a port name of mem.ini.
-  //   Windows: "\\.\COM" followed by the 4th and 5th characters of the name.
-  //   elsewhere: "COMn" is /dev/ttyS(n-1); a name starting with "/" is used as it stands;
-  //   any other name is taken from /dev. An empty name gives an empty path, which fails to open.
-  //   Everywhere: a name HOST:PORT (a serial device server) is used as it stands.
+  // The device path for a port name of mem.ini: a name HOST:PORT (a serial device server) as
+  // it stands, a serial port's as the system line names it (systemSerialDevicePath).
   static QString devicePath(const QString& portName);
   // A serial device server's address in a port name: "192.168.0.10:4001", "box.local:4001",
   // "[fe80::1]:4001". False for every serial port name.

@@ -11,7 +11,7 @@
 #include "link/LinkFlags.h"
 #include "link/LinkKeys.h"
 #include "link/ModbusRtuClient.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 namespace {
 constexpr uint32_t kSuccessPauseMs = 1000;

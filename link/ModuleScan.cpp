@@ -12,7 +12,7 @@
 #include "link/RtuFrame.h"
 #include "link/SerialPortLink.h"
 #include "link/WorkerActivity.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 namespace {
 

@@ -3,11 +3,7 @@
 #include <QSerialPort>
 #include <algorithm>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
 #include <termios.h>
-#endif
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -71,14 +67,8 @@ bool QtSerialLine::applyLineSettings(const LineSettings& s) {
 
 bool QtSerialLine::isAlive() {
   if (!isOpen() || portFailed()) return false;
-#ifdef Q_OS_WIN
-  DCB dcb{};
-  dcb.DCBlength = sizeof dcb;
-  return GetCommState(port_->handle(), &dcb) != 0;
-#else
   termios settings{};
   return tcgetattr(port_->handle(), &settings) == 0;
-#endif
 }
 
 void QtSerialLine::discardInput() {

@@ -6,8 +6,9 @@
 
 class QSerialPort;
 
-// A real serial port (or pseudo-terminal) through QSerialPort. The QSerialPort object is made
-// by open() in the calling thread, which is the only thread that uses it until close().
+// A real serial port (or pseudo-terminal) through QSerialPort, on the systems other than Windows
+// (Windows has its own line, Win32SerialLine). The QSerialPort object is made by open() in the
+// calling thread, which is the only thread that uses it until close().
 class QtSerialLine : public TimedSerialLine {
  public:
   explicit QtSerialLine(Clock& clock);

@@ -19,6 +19,11 @@ std::unique_ptr<SerialLine> makeSystemSerialLine(Clock& clock) {
                                         std::make_unique<TcpSerialLine>(clock));
 }
 
+QString systemSerialDevicePath(const QString& portName) {
+  if (portName.size() > 5) return QString();  // cut to five characters it names another port
+  return QStringLiteral("\\\\.\\COM") + portName.mid(3, 2);
+}
+
 namespace {
 
 // The ports the serial drivers have registered: each driver (a USB adapter's included) writes
@@ -83,6 +88,19 @@ QStringList systemSerialPorts() {
 std::unique_ptr<SerialLine> makeSystemSerialLine(Clock& clock) {
   return std::make_unique<PortNameLine>(std::make_unique<QtSerialLine>(clock),
                                         std::make_unique<TcpSerialLine>(clock));
+}
+
+QString systemSerialDevicePath(const QString& portName) {
+  if (portName.isEmpty() || portName.startsWith(QLatin1Char('/'))) return portName;
+  if (portName.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
+    const QString digits = portName.mid(3);
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    // COM1 to COM99, as on Windows; COM123 is not COM12.
+    return ok && digits.size() <= 2 && n >= 1 ? QStringLiteral("/dev/ttyS%1").arg(n - 1)
+                                              : QString();
+  }
+  return QStringLiteral("/dev/") + portName;
 }
 
 QStringList systemSerialPorts() {

@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "core/SessionJournal.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 void WriteJournal::setListener(Listener listener) {
   std::lock_guard lock(mutex_);

@@ -13,22 +13,24 @@ namespace {
 
 const QString kAttention = QStringLiteral("ВНИМАНИЕ!");
 
-QString commandName(uint16_t reg) {
-  switch (reg) {
-    case command::kPush:
+using modulemap::Command;
+
+QString commandName(Command command) {
+  switch (command) {
+    case Command::Push:
       return QStringLiteral("«Вкатить/Включить»");
-    case command::kPull:
+    case Command::Pull:
       return QStringLiteral("«Выкатить/Отключить»");
-    case command::kReset:
+    case Command::Reset:
       return QStringLiteral("«Сброс»");
   }
-  return QStringLiteral("в регистр %1").arg(reg);
+  return QStringLiteral("в регистр %1").arg(uint16_t(command));
 }
 
-uint16_t commandRegister(WorkerCommands::Request request) {
-  return request == WorkerCommands::Push   ? command::kPush
-         : request == WorkerCommands::Pull ? command::kPull
-                                           : command::kReset;
+Command requestedCommand(WorkerCommands::Request request) {
+  return request == WorkerCommands::Push   ? Command::Push
+         : request == WorkerCommands::Pull ? Command::Pull
+                                           : Command::Reset;
 }
 
 }  // namespace
@@ -37,7 +39,7 @@ QString pressCommand(const OperationContext& ctx, WorkerCommands::Request reques
   const LinkContext& link = ctx.link();
   const QString refused = link.activity.refusal();
   if (!refused.isEmpty()) {
-    link.journal.append(QStringLiteral("Нажата кнопка ") + commandName(commandRegister(request)) +
+    link.journal.append(QStringLiteral("Нажата кнопка ") + commandName(requestedCommand(request)) +
                         QStringLiteral(". ") + refused);
     return refused;
   }
@@ -48,7 +50,7 @@ QString pressCommand(const OperationContext& ctx, WorkerCommands::Request reques
 void commandDropped(const OperationContext& ctx, WorkerCommands::Request request,
                     uint32_t waitedMs) {
   const LinkContext& link = ctx.link();
-  const QString name = QStringLiteral("Команда ") + commandName(commandRegister(request));
+  const QString name = QStringLiteral("Команда ") + commandName(requestedCommand(request));
   const uint32_t limitSeconds = WorkerCommands::kPressedCommandLimitMs / 1000;
   link.journal.append(name + QStringLiteral(" не отправлена: ждала отправки %1 мс, дольше %2 с "
                                             "после нажатия")
@@ -62,19 +64,18 @@ void commandDropped(const OperationContext& ctx, WorkerCommands::Request request
                                   .arg(limitSeconds),
                        Prompter::Icon::Warning);
 }
-bool sendCommand(const OperationContext& ctx, uint16_t busyRegister, uint16_t commandRegister) {
+bool sendCommand(const OperationContext& ctx, Command command) {
   SessionJournal& journal = ctx.link().journal;
-  const QString name = QStringLiteral("Команда ") + commandName(commandRegister);
-  const auto block = ctx.state.control.block();
-  const int busy = busyRegister - command::kPush;
-  if (busy >= 0 && busy < int(block.size()) && block[size_t(busy)] != 0) {
+  const QString name = QStringLiteral("Команда ") + commandName(command);
+  if (ctx.state.control.executing(command)) {
     journal.append(name + QStringLiteral(": уже выполняется"));
     return true;
   }
   WriteExchange x;
   ModbusRtuClient& client = ctx.link().client;
-  if (ModbusRtuClient::withRetries(
-          [&] { return client.writeModuleRegister(x, commandRegister, 1); })) {
+  if (ModbusRtuClient::withRetries([&] {
+        return client.writeModuleRegister(x, uint16_t(command), modulemap::kStartCommand);
+      })) {
     journal.append(name + QStringLiteral(": отправлена"));
     return true;
   }

@@ -4,22 +4,14 @@
 #include <cstdint>
 
 #include "link/WorkerCommands.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 struct OperationContext;
 
-// The module's commands: writing 1 to its register starts a push, a pull or a reset; each
-// register reads non-zero while its command is executing.
-namespace command {
-constexpr uint16_t kPush = modulemap::PushCommand;
-constexpr uint16_t kPull = modulemap::PullCommand;
-constexpr uint16_t kReset = modulemap::ResetCommand;
-}  // namespace command
-
-// Worker: sends a command unless the module already executes it (its busy register, as last
-// read in the control block, is non-zero; that counts as success). Up to five attempts; when
-// all fail the last error text is shown in a box titled "Ошибка" and the result is false.
-bool sendCommand(const OperationContext& ctx, uint16_t busyRegister, uint16_t commandRegister);
+// Worker: sends a command unless the module already executes it (its register, as last read in
+// the control block, is non-zero; that counts as success). Up to five attempts; when all fail
+// the last error text is shown in a box titled "Ошибка" and the result is false.
+bool sendCommand(const OperationContext& ctx, modulemap::Command command);
 
 // The user pressed push, pull or reset (ButtonPushClick, ButtonPullClick, ButtonRstClick), or
 // "Начать/Продолжить" resumed a motion. Refused while a long job holds the worker: the text says

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "registers/ModuleRegisters.h"
+
 struct LinkContext;
 
 // The module's control block (registers 8-11): which command it executes and its control
@@ -19,7 +21,11 @@ class ControlState : public QObject {
   // Reads the block; on failure reports the link failure and shows "---".
   bool readControlState(const LinkContext& link);
 
-  std::array<uint16_t, 4> block() const;
+  std::array<uint16_t, modulemap::kControlBlockSize> block() const;
+  // The control state of the last read (0 before any).
+  modulemap::State state() const;
+  // Whether the last read showed `command` executing (its register non-zero).
+  bool executing(modulemap::Command command) const;
   QString commandText() const;  // StaticText3
   QString stateText() const;    // StaticText2
 
@@ -28,7 +34,7 @@ class ControlState : public QObject {
 
  private:
   mutable std::mutex mutex_;
-  std::array<uint16_t, 4> block_{};
+  std::array<uint16_t, modulemap::kControlBlockSize> block_{};
   QStringList commandTexts_, stateTexts_;
   QString commandText_, stateText_;
   int stateShown_ = -1;

@@ -18,6 +18,8 @@ using Field = CyclesState::Field;
 using Run = CyclesState::Run;
 using Shade = CyclesState::Shade;
 using Stage = CyclesState::Stage;
+using modulemap::Command;
+using modulemap::State;
 
 const QString kOk = QStringLiteral("ОК");
 const QString kOperationTimeCaption = QStringLiteral("Время операции, с");  // Label34
@@ -166,7 +168,7 @@ void Cycles::stop() {
   {
     std::lock_guard lock(s_.mutex_);
     // The run's reset ends a motion: it is tried until it goes, however long that takes.
-    if (ctx_.state.control.block()[3] == 1) {
+    if (ctx_.state.control.state() == State::Moving) {
       ctx_.link().commands.ask(WorkerCommands::ResetCommand);
       s_.stageCarriedSeconds_ += int((ctx_.link().clock.tick() - s_.stageStartTick_) / 1000);
     }
@@ -216,10 +218,10 @@ void Cycles::pause(std::unique_lock<std::mutex>& lock, const QString& why, const
   ctx_.link().prompter.showMessage(kOk, message, Prompter::Icon::Information);
 }
 
-bool Cycles::send(std::unique_lock<std::mutex>& lock, uint16_t reg) {
+bool Cycles::send(std::unique_lock<std::mutex>& lock, Command command) {
   const Stage stage = s_.stage_;
   lock.unlock();
-  sendCommand(ctx_, reg, reg);  // the stage moves on whether or not the write got through
+  sendCommand(ctx_, command);  // the stage moves on whether or not the write got through
   lock.lock();
   return s_.run_ == Run::Running && s_.stage_ == stage;
 }
@@ -239,9 +241,8 @@ bool Cycles::motionComplete(int elapsedMs, int motionSeconds, int feedbackRow) {
     return true;
   }
   const int timeoutMotion = ctx_.link().mem.readInteger(kMotionTimeout);
-  const int controlState = ctx_.state.control.block()[3];
   const bool atEnd = ctx_.params.tables().bufferValue(ParameterTables::DigInputs, feedbackRow) != 0;
-  return (elapsedMs >= timeoutMotion && atEnd) || controlState == 3 || controlState == 2;
+  return (elapsedMs >= timeoutMotion && atEnd) || commandEnded(ctx_.state.control.state());
 }
 
 bool Cycles::watchLink(uint32_t now) {
@@ -274,8 +275,8 @@ void Cycles::cyclesStep(bool portOpen) {
   if (!watchLink(now))
     return pause(lock, QStringLiteral("связь с модулем прервана"),
                  QStringLiteral("ВЫПОЛНЕНИЕ ЦИКЛОВ ПРИОСТАНОВЛЕНО: СВЯЗЬ С МОДУЛЕМ ПРЕРВАНА"));
-  const int controlState = ctx_.state.control.block()[3];
-  if (portOpen && controlState == 4)
+  const State controlState = ctx_.state.control.state();
+  if (portOpen && controlState == State::Alarm)
     return pause(lock, QStringLiteral("авария"),
                  QStringLiteral("ВЫПОЛНЕНИЕ ЦИКЛОВ ПРИОСТАНОВЛЕНО: АВАРИЯ"));
   // Without a port nothing can be sent or read: the stages wait for it.
@@ -300,19 +301,19 @@ bool Cycles::commandDropped(WorkerCommands::Request request) {
   return true;
 }
 
-bool Cycles::evaluateStage(std::unique_lock<std::mutex>& lock, uint32_t now, int controlState) {
+bool Cycles::evaluateStage(std::unique_lock<std::mutex>& lock, uint32_t now, State controlState) {
   Clock& clock = ctx_.link().clock;
   const int elapsedMs = int32_t(now - s_.stageStartTick_);
   const int motionSeconds = elapsedMs / 1000 + s_.stageCarriedSeconds_;
   const qint64 pauseSeconds = (now - s_.stageStartTick_) / 1000;
-  const bool readyForNext = controlState == 0 || controlState == 3;
+  const bool readyForNext = readyForCommand(controlState);
   auto leave = [&](Field field) {
     s_.view_.fields[field].clear();
     s_.view_.active[field] = false;
   };
   // A command goes out with the lock released; a run stopped or reset meanwhile stays as the
   // user left it.
-  auto sendAndEnter = [&](uint16_t command, Field left, Stage next, Field entered) {
+  auto sendAndEnter = [&](Command command, Field left, Stage next, Field entered) {
     if (!send(lock, command)) return;
     leave(left);
     enterStage(next, entered, clock.tick());
@@ -320,7 +321,7 @@ bool Cycles::evaluateStage(std::unique_lock<std::mutex>& lock, uint32_t now, int
   };
   switch (s_.stage_) {
     case Stage::Start:
-      if (!send(lock, command::kPush)) return false;
+      if (!send(lock, Command::Push)) return false;
       enterStage(Stage::Push, Field::StageOn, clock.tick());
       s_.stageCarriedSeconds_ = 0;
       break;
@@ -334,7 +335,7 @@ bool Cycles::evaluateStage(std::unique_lock<std::mutex>& lock, uint32_t now, int
     case Stage::PauseAfterPush:
       s_.view_.fields[Field::StagePauseAfterOn] = fieldText(Field::StagePauseAfterOn, pauseSeconds);
       if (pauseSeconds >= s_.cyclesPause_ && readyForNext)
-        sendAndEnter(command::kPull, Field::StagePauseAfterOn, Stage::Pull, Field::StageOff);
+        sendAndEnter(Command::Pull, Field::StagePauseAfterOn, Stage::Pull, Field::StageOff);
       break;
     case Stage::Pull:
       s_.view_.fields[Field::StageOff] = fieldText(Field::StageOff, motionSeconds);
@@ -348,7 +349,7 @@ bool Cycles::evaluateStage(std::unique_lock<std::mutex>& lock, uint32_t now, int
       s_.view_.fields[Field::StagePauseAfterOff] =
           fieldText(Field::StagePauseAfterOff, pauseSeconds);
       if (pauseSeconds >= s_.cyclesPause_ && readyForNext) {
-        sendAndEnter(command::kPush, Field::StagePauseAfterOff, Stage::Push, Field::StageOn);
+        sendAndEnter(Command::Push, Field::StagePauseAfterOff, Stage::Push, Field::StageOn);
         s_.view_.done = QString::number(s_.cyclesDone_);
       }
       break;
@@ -368,7 +369,7 @@ void Cycles::finishRun(std::unique_lock<std::mutex>& lock) {
   const bool noFeedback = s_.noFeedback;
   lock.unlock();
   emit s_.changed();
-  if (noFeedback) sendCommand(ctx_, command::kReset, command::kReset);
+  if (noFeedback) sendCommand(ctx_, Command::Reset);
   journal(QStringLiteral("завершены, выполнено %1").arg(done));
   // The window goes on showing the module while the message is up: the run is over, and the
   // command and control state are read as they change.

@@ -9,6 +9,7 @@
 #include "link/WorkerCommands.h"
 #include "operation/CyclesState.h"
 #include "operation/OperationContext.h"
+#include "registers/ModuleRegisters.h"
 
 // The endurance run of the group "Циклы": what its edits and buttons do (user-interface thread)
 // and the state machine (worker).
@@ -54,13 +55,14 @@ class Cycles {
              bool carrySeconds = true);
   // Sends a command with the lock released; false when the user stopped or reset the run, or
   // it changed stage, meanwhile.
-  bool send(std::unique_lock<std::mutex>& lock, uint16_t reg);
+  bool send(std::unique_lock<std::mutex>& lock, modulemap::Command command);
   // The run state and its status text, drawn together.
   void setRun(CyclesState::Run run);
   // false once the link has been lost for kLinkWatchMs.
   bool watchLink(uint32_t now);
   // One stage of the running state machine; true when the last cycle has just ended.
-  bool evaluateStage(std::unique_lock<std::mutex>& lock, uint32_t now, int controlState);
+  bool evaluateStage(std::unique_lock<std::mutex>& lock, uint32_t now,
+                     modulemap::State controlState);
   // The end of the run: stopped at once, then its message. Returns with the lock released.
   void finishRun(std::unique_lock<std::mutex>& lock);
   // A whole number the key accepts is taken into `field` and stored; false for anything else.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 // The endurance run of the group "Циклы": push, pause, pull, pause, a chosen number of times,
 // watched on the end-position inputs, the link and the alarm state. The buttons act on the

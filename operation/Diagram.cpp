@@ -6,7 +6,7 @@
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 #include "operation/OperationContext.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 void DiagramState::clear(Plot plot) {
   {
@@ -48,15 +48,18 @@ DiagramState::Points DiagramState::pointsSince(Plot plot, int from) const {
 void sampleDiagram(const OperationContext& ctx) {
   DiagramState& d = ctx.state.diagram;
   Clock& clock = ctx.link().clock;
-  // The control state of the previous pass: this pass reads it after the sample.
+  // The control state of the previous pass: this pass reads it after the sample. Off line it
+  // counts as idle.
+  using modulemap::State;
+  constexpr uint8_t kMoving = uint8_t(State::Moving);
   const uint8_t state =
-      ctx.link().flags.moduleOnline ? uint8_t(ctx.state.control.block()[3]) : uint8_t(0);
-  if (state == 1 && d.previousControlState != 1) {
+      ctx.link().flags.moduleOnline ? uint8_t(ctx.state.control.state()) : uint8_t(State::Idle);
+  if (state == kMoving && d.previousControlState != kMoving) {
     d.recording = true;
     if (!d.clearManually) d.clear(DiagramState::Main);
     d.startTick = clock.tick();
   }
-  if (state != 1) d.recording = false;
+  if (state != kMoving) d.recording = false;
   // While drawing a motion the status read skips the outputs, for faster samples.
   ctx.params.state.outputsPaused = d.recording && d.drawing;
   if (d.recording) {

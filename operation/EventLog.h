@@ -5,7 +5,7 @@
 
 #include "operation/EventLogState.h"
 #include "operation/OperationContext.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 // The module's event log, on the worker: the keep-log switch (register 335), the unread counter
 // (336) and the records, fetched one by one from the counter downwards by writing the index to

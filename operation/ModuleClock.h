@@ -7,7 +7,7 @@
 #include "operation/DateFields.h"
 #include "operation/ModuleClockState.h"
 #include "operation/OperationContext.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 // The module's clock, on the worker: registers 4 (low word) and 5 (high word) hold seconds
 // since 1970-01-01 00:00:00 in the module's local time.

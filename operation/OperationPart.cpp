@@ -45,9 +45,10 @@ void OperationPart::installSteps(PollCycle& c) {
     commandDropped(o, request, waitedMs);
   };
 
-  c.setOperation(R::Push, [o] { return sendCommand(o, command::kPush, command::kPush); });
-  c.setOperation(R::Pull, [o] { return sendCommand(o, command::kPull, command::kPull); });
-  c.setOperation(R::ResetCommand, [o] { return sendCommand(o, command::kReset, command::kReset); });
+  using modulemap::Command;
+  c.setOperation(R::Push, [o] { return sendCommand(o, Command::Push); });
+  c.setOperation(R::Pull, [o] { return sendCommand(o, Command::Pull); });
+  c.setOperation(R::ResetCommand, [o] { return sendCommand(o, Command::Reset); });
   c.setOperation(R::InputMap, [o] { return readInputMap(o); });
   c.setOperation(R::LogTab, [o] { return EventLog(o).showLogState(); });
   c.setOperation(R::SetClock, [o] { return ModuleClock(o).writeModuleClock(); });

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include <cstdint>
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 // Where the parameter blocks of one firmware version lie, and which name sections name them.
 struct FirmwareLayout {

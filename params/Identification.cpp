@@ -5,8 +5,8 @@
 #include "link/LinkFlags.h"
 #include "link/LinkKeys.h"
 #include "link/ModbusRtuClient.h"
-#include "params/ModuleRegisters.h"
 #include "params/ParameterKeys.h"
+#include "registers/ModuleRegisters.h"
 
 namespace {
 

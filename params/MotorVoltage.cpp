@@ -45,8 +45,8 @@ bool MotorVoltage::changeMotorVoltage() {
     return false;
   }
   ReadExchange x;
-  const bool accepted =
-      ctx_.link.client.readModuleRegisters(x, kResultRegister, 1) && x.registers[0] == 1;
+  const bool accepted = ctx_.link.client.readModuleRegisters(x, kResultRegister, 1) &&
+                        x.registers[0] == modulemap::kMotorChangeAccepted;
   // The module's verdict alone could come from an earlier change: the type must read back.
   const QString failure = accepted ? confirmType(otherType(currentType)) : QString();
   QString journal = QStringLiteral("Смена напряжения мотора: ");

@@ -5,7 +5,7 @@
 
 #include "params/ParameterState.h"
 
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 // Switches the module's motor between 24 V and 220 V. The tool does not judge the password:
 // it sends it with the new type, and the module reports in register 269 whether it took it.

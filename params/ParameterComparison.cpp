@@ -8,11 +8,11 @@
 #include "core/Prompter.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
-#include "params/ModuleRegisters.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterState.h"
 #include "params/ReadBack.h"
 #include "params/TableTransfer.h"
+#include "registers/ModuleRegisters.h"
 
 namespace {
 

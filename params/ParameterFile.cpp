@@ -9,9 +9,9 @@
 #include "core/StatusLine.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
-#include "params/ModuleRegisters.h"
 #include "params/ParameterState.h"
 #include "params/ReadBack.h"
+#include "registers/ModuleRegisters.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Numbers.h"
+#include "registers/ModuleRegisters.h"
 
 const char* ParameterTables::objectName(Id id) {
   static const char* const kNames[Count] = {
@@ -45,7 +46,8 @@ void ParameterTables::storeRead(Id id, const uint16_t* values, int count, int fi
       const int row = firstRow + i;
       t.buffer[row] = values[i];
       if (row < t.values.size())
-        t.values[row] = QString::number(id == DigOutputs ? values[i] & 1 : values[i]);
+        t.values[row] =
+            QString::number(id == DigOutputs ? values[i] & modulemap::kOutputBit : values[i]);
     }
   }
   emit valuesChanged(id);

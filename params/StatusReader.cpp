@@ -2,7 +2,7 @@
 
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 bool StatusReader::readStatus() {
   using namespace modulemap;

@@ -11,9 +11,9 @@
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 #include "link/WorkerCommands.h"
-#include "params/ModuleRegisters.h"
 #include "params/ParameterKeys.h"
 #include "params/ReadBack.h"
+#include "registers/ModuleRegisters.h"
 
 namespace {
 const QString kError = QStringLiteral("Ошибка");

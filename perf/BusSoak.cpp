@@ -9,6 +9,7 @@
 #include "app/AppContext.h"
 #include "core/Prompter.h"
 #include "link/LinkSettings.h"
+#include "registers/ModuleRegisters.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
 
@@ -61,8 +62,8 @@ uint16_t freshValue(uint32_t generation, uint16_t reg) {
   return uint16_t(h);
 }
 
-constexpr uint16_t kControlFirst = 8;
-constexpr int kControlCount = 4;
+constexpr uint16_t kControlFirst = modulemap::PushCommand;
+constexpr int kControlCount = modulemap::kControlBlockSize;
 
 class Soak {
  public:
@@ -205,7 +206,8 @@ class Soak {
         wrong(name, reg, held, t.buffer[row]);
         continue;
       }
-      const uint16_t shown = id == ParameterTables::DigOutputs ? held & 1 : held;
+      const uint16_t shown =
+          id == ParameterTables::DigOutputs ? held & modulemap::kOutputBit : held;
       if (row < t.values.size() && t.values[row] != QString::number(shown))
         wrong(name + QStringLiteral(" (cell text)"), reg, held, t.values[row].toUShort());
     }
@@ -215,7 +217,7 @@ class Soak {
     uint16_t first = 0;
     int count = 0;
     if (!accepted_.take(&first, &count) || first != kControlFirst) return;  // a failed read
-    const std::array<uint16_t, 4> block = core_->operation.state.control.block();
+    const auto block = core_->operation.state.control.block();
     for (int i = 0; i < std::min(count, kControlCount); ++i) {
       const uint16_t reg = uint16_t(kControlFirst + i);
       ++result_.valuesChecked;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Whether a long run grows: starts tarvix-sim and Tarvix (with TARVIX_ENDURANCE_RUN set, so it
-# ticks "Рисовать диаграмму", starts the endurance cycle once the module is online and prints
-# the mean poll pass time every 5 s) under Xvfb in a scratch folder, enters the level-2
+# Whether a long run grows: starts tarvix-sim and Tarvix (perf/tarvix-probed, with
+# TARVIX_ENDURANCE_RUN set, so it ticks "Рисовать диаграмму", starts the endurance cycle once
+# the module is online and prints the mean poll pass time every 5 s) under Xvfb in a scratch folder, enters the level-2
 # password, then samples the program's resident memory from /proc every 10 s while the module
 # pushes and pulls. Prints the memory after the first minute and at the end, their difference,
 # and the pass time of the first and of the last minute.
@@ -26,7 +26,7 @@ mkfifo console
 sim_pid=$!
 exec 3> console  # the simulated module's console, kept open
 TARVIX_ENDURANCE_RUN=1 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-  "$0/app/tarvix" 2> run.log & app=$!
+  "$0/perf/tarvix-probed" 2> run.log & app=$!
   echo $app > app.pid
   for i in $(seq 1 50); do
     xdotool search --name "Вход с паролем" >/dev/null 2>&1 && break; sleep 0.2

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # How long the window's thread stalls, and the CPU the program takes, while it polls the
-# simulated module and while the USB adapter is gone: starts tarvix-sim and Tarvix (with
-# TARVIX_UI_PROBE set, so it prints "ui-stall-ms N" every 5 s) under Xvfb in a scratch folder,
-# enters the level-2 password, lets it poll, then pulls the adapter (console `unplug`) and puts
+# simulated module and while the USB adapter is gone: starts tarvix-sim and Tarvix
+# (perf/tarvix-probed, with TARVIX_UI_PROBE set, so it prints "ui-stall-ms N" every 5 s) under
+# Xvfb in a scratch folder, enters the level-2 password, lets it poll, then pulls the adapter (console `unplug`) and puts
 # it back (`plug`). Prints the probe's reports and the CPU share of each phase.
 #   usage: perf/ui_stall.sh [BUILD_DIR] [SECONDS_PER_PHASE] [extra tarvix-sim options...]
 # With UI_PROBE=0 in the environment the probe stays off (its 5 ms heartbeat costs CPU of its
@@ -24,7 +24,7 @@ exec 3> console  # the simulated module's console, kept open
 probe=()
 [ "${UI_PROBE:-1}" = 0 ] || probe=(TARVIX_UI_PROBE=1)
 env "${probe[@]}" xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-  "$0/app/tarvix" 2> probe.log & app=$!
+  "$0/perf/tarvix-probed" 2> probe.log & app=$!
   echo $app > app.pid
   for i in $(seq 1 50); do
     xdotool search --name "Вход с паролем" >/dev/null 2>&1 && break; sleep 0.2

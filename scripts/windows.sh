@@ -97,10 +97,26 @@ qt_options=(
   -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
 )
 # Qt 6.4.2 leaves "dynamicgl" on when OpenGL is off, and the Windows platform plugin then uses
-# OpenGL classes it has not got: its two dynamicgl blocks are made to need OpenGL as well.
+# OpenGL classes it has not got: its two dynamicgl blocks are made to need OpenGL as well
+# (scripts/qt-windows-dynamicgl.patch). A source the patch was not written for stops the build.
+qt_patch_file=$root/scripts/qt-windows-dynamicgl.patch
 qt_patch() {
-  sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
-    "$1/src/plugins/platforms/windows/qwindowswindow.cpp"
+  local src=$1 file=src/plugins/platforms/windows/qwindowswindow.cpp
+  local apply=(patch -d "$src" -p1 --fuzz=0 --batch --forward)
+  # This source was unpacked and patched by an earlier run.
+  if patch -d "$src" -p1 --fuzz=0 --force --reverse --dry-run --silent <"$qt_patch_file" \
+    >/dev/null 2>&1; then
+    echo "Qt source already patched ($qt_patch_file)"
+  elif ! "${apply[@]}" --dry-run <"$qt_patch_file" >/dev/null || ! "${apply[@]}" <"$qt_patch_file"; then
+    echo "error: $qt_patch_file does not apply to $src/$file: Qt's source is not the one it" \
+      "was written for. Look at its dynamicgl blocks and write the patch anew." >&2
+    exit 1
+  fi
+  if grep -qx '#if QT_CONFIG(dynamicgl)' "$src/$file"; then
+    echo "error: $src/$file has a dynamicgl block that $qt_patch_file leaves without the" \
+      "OpenGL condition: Qt's source is not the one the patch was written for." >&2
+    exit 1
+  fi
 }
 qt_stamp() {
   printf 'qtbase %s for %s\npatch: windows plugin dynamicgl needs opengl\ntoolchain %s\n' \

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "bench/BenchRegisters.h"
+#include "registers/BenchRegisters.h"
 #include "sim/SlaveDevice.h"
 
 // A bench I/O module (R16 or D8R4): register 50 is its output word (bit n = output n), register

@@ -99,7 +99,7 @@ void ModuleModel::resetDefaults() {
   for (uint16_t r = 112; r <= 117; ++r) regs_[r] = 500 + 100 * (r - 112);  // motor 500..1000
   regs_[117] = 3;                                                          // attempt count
   if (motorBlock(version).count == 6 && motorBlock(version).first == 113) regs_[118] = 3;
-  regs_[MotorVoltageType] = 0;  // 24 V motor
+  regs_[MotorVoltageType] = modulemap::kMotor24V;
   regs_[AlarmRelayLogic] = 1;
   regs_[PowerOutputLogic] = 1;
   regs_[KeepLog] = 1;
@@ -231,7 +231,7 @@ void ModuleModel::judgeMotorVoltageChange() {
   // A type written without the password in the same frame is refused like a wrong password.
   const bool accepted = framePassword_ && *framePassword_ == motorPassword_;
   if (accepted) regs_[MotorVoltageType] = *frameVoltageType_;
-  regs_[MotorChangeResult] = accepted ? 1 : 0;
+  regs_[MotorChangeResult] = accepted ? modulemap::kMotorChangeAccepted : 0;
 }
 
 void ModuleModel::afterWrite(uint16_t first, uint16_t count) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 #include "sim/ModuleLog.h"
 #include "sim/ModuleMotion.h"
 #include "sim/SlaveDevice.h"

@@ -6,11 +6,12 @@
 
 namespace {
 
+using modulemap::kOutputBit;
 using modulemap::kPullEnd;
 using modulemap::kPullEndMap1;
 using modulemap::kPushEnd;
 using modulemap::kPushEndMap1;
-constexpr uint16_t kStateMoving = 1, kStateArrived = 2, kStateReady = 3, kStateAlarm = 4;
+using modulemap::State;
 
 // The inrush rises within 50 ms and decays to the plateau by 400 ms, as a small DC gear motor
 // starting against the mechanism's friction.
@@ -28,10 +29,16 @@ int noise(uint32_t nowMs, int plateau) {
   return int(h % uint32_t(2 * span + 1)) - span;
 }
 
-// The alarm relay (output 3) as it stands on the terminals: inverted when register 131 is 0.
+// The alarm relay (output 3) as it stands on the terminals: inverted when register 131 says so.
 uint16_t alarmRelay(const ModuleModel& module, bool alarm) {
-  const bool inverted = module.get(ModuleMotion::kAlarmRelayLogic) == 0;
-  return uint16_t((module.get(ModuleMotion::kAlarmFlag) & ~1u) | ((alarm != inverted) ? 1 : 0));
+  const bool inverted =
+      module.get(ModuleMotion::kAlarmRelayLogic) == modulemap::kAlarmRelayInverted;
+  return uint16_t((module.get(ModuleMotion::kAlarmFlag) & ~kOutputBit) |
+                  ((alarm != inverted) ? kOutputBit : 0));
+}
+
+void setState(ModuleModel& module, State state) {
+  module.set(ModuleModel::ControlState, uint16_t(state));
 }
 
 }  // namespace
@@ -57,7 +64,7 @@ void ModuleMotion::command(ModuleModel& module, uint16_t reg, uint32_t nowMs) {
     resetting_ = true;
     resetMs_ = nowMs;
     module.set(ModuleModel::ResetCommand, 1);
-    if (!alarm_) module.set(ModuleModel::ControlState, 0);
+    if (!alarm_) setState(module, State::Idle);
     return;
   }
   if (phase_ != Phase::Rest || alarm_ || raised_) return;
@@ -76,7 +83,7 @@ void ModuleMotion::start(ModuleModel& module, uint16_t reg, uint32_t nowMs) {
   startMs_ = nowMs;
   overSince_.reset();
   module.set(reg, 1);
-  module.set(ModuleModel::ControlState, kStateMoving);
+  setState(module, State::Moving);
   if (drivesEndInputs_) module.set(push ? pullEnd : pushEnd, 0);
   module.set(currentReg_, currentAt(module, nowMs));
   watchOverload(module, nowMs);
@@ -96,7 +103,7 @@ void ModuleMotion::raise(ModuleModel& module, uint16_t reg) {
   raised_ = true;
   module.set(reg, 1);
   module.set(kAlarmFlag, alarmRelay(module, true));
-  module.set(ModuleModel::ControlState, kStateAlarm);
+  setState(module, State::Alarm);
 }
 
 void ModuleMotion::clearRaised(ModuleModel& module) {
@@ -141,10 +148,10 @@ void ModuleMotion::advance(ModuleModel& module, uint32_t nowMs) {
     overSince_.reset();
     module.set(currentReg_, 0);
     if (drivesEndInputs_) module.set(arriveReg_, 1);
-    module.set(ModuleModel::ControlState, kStateArrived);
+    setState(module, State::Arrived);
   }
   if (phase_ == Phase::Arrived && nowMs - arrivedMs_ >= kSettleMs) {
-    module.set(ModuleModel::ControlState, kStateReady);
+    setState(module, State::Ready);
     module.set(busy_, 0);
     phase_ = Phase::Rest;
     busy_ = 0;
@@ -155,7 +162,7 @@ void ModuleMotion::setAlarm(ModuleModel& module, bool on, uint32_t nowMs) {
   advance(module, nowMs);
   if (on && phase_ != Phase::Rest) stopMotor(module);
   alarm_ = on;
-  module.set(ModuleModel::ControlState, on ? kStateAlarm : raised_ ? kStateAlarm : 0);
+  setState(module, on || raised_ ? State::Alarm : State::Idle);
 }
 
 void ModuleMotion::setCircuit(ModuleModel& module, const Circuit& circuit, uint32_t nowMs) {
@@ -183,7 +190,8 @@ int ModuleMotion::plateau(const ModuleModel& module) const {
     case Supply::V220:
       break;
     case Supply::ByVoltageType:
-      at24V = module.firmwareVersion() >= 200 && module.get(ModuleModel::MotorVoltageType) == 0;
+      at24V = module.firmwareVersion() >= 200 &&
+              module.get(ModuleModel::MotorVoltageType) == modulemap::kMotor24V;
       break;
   }
   int value = at24V ? kPlateau24V * circuit_.percentAt24V / 100 : kPlateau220V;

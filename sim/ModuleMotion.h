@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 
 class ModuleModel;
 

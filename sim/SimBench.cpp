@@ -3,11 +3,14 @@
 #include "core/Clock.h"
 #include "core/Numbers.h"
 #include "core/SettingsStore.h"
+#include "registers/ModuleRegisters.h"
 #include "sim/SimBus.h"
 
 namespace {
 
-constexpr int kOutputs = 3;  // module outputs 1 to 3: registers 128 to 130
+using modulemap::kOutputBit;
+
+constexpr int kOutputs = modulemap::kDigitalOutputCount;  // outputs 1 to 3: registers 128 to 130
 
 bool bitSet(uint16_t word, int bit) { return bit >= 0 && bit < 16 && (word >> bit) & 1; }
 
@@ -87,7 +90,8 @@ void SimBench::update() {
 
   // Outputs: switched while R16 carries their code; output 3 is also the alarm relay. The
   // terminals are inverted when the output logic (131) is 0.
-  const bool inverted = module.get(ModuleMotion::kAlarmRelayLogic) == 0;
+  const bool inverted =
+      module.get(ModuleMotion::kAlarmRelayLogic) == modulemap::kAlarmRelayInverted;
   uint16_t d8r4Inputs = 0;
   for (int r = 0; r < kOutputs; ++r) {
     const bool coded = size_t(r) < description_.outputCodes.size() &&
@@ -95,8 +99,9 @@ void SimBench::update() {
                        !defects_.outputDead[size_t(r)];
     const bool active = coded || (r == 2 && module.motion().alarmRaised());
     const uint16_t reg = uint16_t(ModuleModel::DigitalOutputs + r);
-    const bool terminal = wire ? active != inverted : (module.get(reg) & 1) != 0;
-    if (wire) module.set(reg, uint16_t((module.get(reg) & ~1u) | (terminal ? 1 : 0)));
+    const bool terminal = wire ? active != inverted : (module.get(reg) & kOutputBit) != 0;
+    if (wire)
+      module.set(reg, uint16_t((module.get(reg) & ~kOutputBit) | (terminal ? kOutputBit : 0)));
     if (terminal) d8r4Inputs |= uint16_t(1u << r);
   }
   bus_.d8r4().setInputs(d8r4Inputs);

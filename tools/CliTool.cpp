@@ -10,10 +10,10 @@
 #include "link/LinkSettings.h"
 #include "operation/Commands.h"
 #include "params/Identification.h"
-#include "params/ModuleRegisters.h"
 #include "params/ParameterComparison.h"
 #include "params/ParameterFile.h"
 #include "params/TableTransfer.h"
+#include "registers/ModuleRegisters.h"
 #include "tools/CliLogClock.h"
 #include "tools/CliReports.h"
 #include "tools/CliScan.h"
@@ -99,6 +99,15 @@ QString CliTool::usage() {
       "one line each: time;TX|RX;address;function;first register;count;values;bytes;result;\n"
       "attempt (result OK or the exchange's error text).\n"
       "Link and timing settings come from mem.ini in the working directory.");
+}
+
+bool CliTool::draws(const QStringList& args) {
+  if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) return false;
+  // The global options as takeOptions() reads them: --trace alone, every other with a value.
+  qsizetype i = 0;
+  while (i < args.size() && args[i].startsWith(QLatin1String("--")))
+    i += args[i] == QLatin1String("--trace") ? 1 : 2;
+  return i < args.size() && args[i] == QLatin1String("test");
 }
 
 int CliTool::fail(const QString& text) {
@@ -275,14 +284,15 @@ int CliTool::logOrClock(const QString& name, const QStringList& args) {
 
 int CliTool::moduleCommand(const QString& name, const QStringList& args) {
   if (!args.isEmpty()) return bad(QStringLiteral("wrong arguments for ") + name);
-  const uint16_t reg = name == QLatin1String("push")   ? command::kPush
-                       : name == QLatin1String("pull") ? command::kPull
-                                                       : command::kReset;
+  using modulemap::Command;
+  const Command command = name == QLatin1String("push")   ? Command::Push
+                          : name == QLatin1String("pull") ? Command::Pull
+                                                          : Command::Reset;
   if (!openPort()) return Failure;
   // The busy rule needs the control block as the module has it now.
   if (!session_->operation.state.control.readControlState(session_->link.context()))
     return fail(session_->link.status.text(StatusLine::Link));
-  return sendCommand(session_->operation.context(), reg, reg) ? int(Ok) : int(Failure);
+  return sendCommand(session_->operation.context(), command) ? int(Ok) : int(Failure);
 }
 
 int CliTool::productionTest(const QString&, const QStringList& args) {

@@ -26,6 +26,9 @@ class CliTool {
   int run(const QStringList& args);  // arguments without the program name
 
   static QString usage();
+  // Whether the command that `args` (as run() takes them) name draws: the production test,
+  // whose protocol is a PDF. Only that needs the GUI application, for its fonts.
+  static bool draws(const QStringList& args);
 
  private:
   // One command: its name as typed and its arguments; the exit code.

@@ -43,14 +43,22 @@ TEST_F(SerialPortLinkTest, TimeoutsFromMemIni) {
   EXPECT_EQ(LinkSettings(mem).timeouts().readInterval, 20u);
 }
 
+// A COM name keeps two digits: COM123 must not open COM12 (nor /dev/ttyS11), so it is refused
+// with an empty path, which fails to open.
 TEST_F(SerialPortLinkTest, DevicePaths) {
 #ifdef Q_OS_WIN
   EXPECT_EQ(LinkSettings::devicePath("COM3"), "\\\\.\\COM3");
   EXPECT_EQ(LinkSettings::devicePath("COM12"), "\\\\.\\COM12");
+  EXPECT_EQ(LinkSettings::devicePath("COM99"), "\\\\.\\COM99");
   EXPECT_EQ(LinkSettings::devicePath(""), "\\\\.\\COM");
+  EXPECT_EQ(LinkSettings::devicePath("COM123"), "");
+  EXPECT_EQ(LinkSettings::devicePath("COM12x"), "");
 #else
   EXPECT_EQ(LinkSettings::devicePath("COM1"), "/dev/ttyS0");
   EXPECT_EQ(LinkSettings::devicePath("COM12"), "/dev/ttyS11");
+  EXPECT_EQ(LinkSettings::devicePath("COM99"), "/dev/ttyS98");
+  EXPECT_EQ(LinkSettings::devicePath("COM123"), "");
+  EXPECT_EQ(LinkSettings::devicePath("COM0"), "");
   EXPECT_EQ(LinkSettings::devicePath("/dev/pts/7"), "/dev/pts/7");
   EXPECT_EQ(LinkSettings::devicePath("ttyUSB0"), "/dev/ttyUSB0");
   EXPECT_EQ(LinkSettings::devicePath(""), "");

@@ -24,19 +24,19 @@ class CommandsTest : public ::testing::Test, public SimSession<OperationSession>
 };
 
 TEST_F(CommandsTest, ABusyCommandIsNotSentAgainAndCountsAsDone) {
-  bus.module().set(command::kPush, 1);  // the module executes a push already
-  cycle->pollPass();                    // the control block is read
+  bus.module().set(modulemap::PushCommand, 1);  // the module executes a push already
+  cycle->pollPass();                            // the control block is read
   core->link.commands.ask(WorkerCommands::Push);
   cycle->pollPass();
   EXPECT_TRUE(written.empty());
   EXPECT_FALSE(core->link.commands.pending(WorkerCommands::Push));
   EXPECT_TRUE(prompter.boxes.empty());
 
-  bus.module().set(command::kPush, 0);
+  bus.module().set(modulemap::PushCommand, 0);
   cycle->pollPass();
   core->link.commands.ask(WorkerCommands::Pull);
   cycle->pollPass();
-  EXPECT_EQ(written, std::vector<int>{command::kPull});
+  EXPECT_EQ(written, std::vector<int>{modulemap::PullCommand});
 }
 
 // A push that fails is told once and not repeated; a failing reset is tried every pass until
@@ -57,14 +57,14 @@ TEST_F(CommandsTest, FailingPushIsNotRepeatedFailingResetIs) {
   // The status read must still pass: drop only while the requests are served.
   cycle->setOperation(WorkerCommands::Push, [&] {
     dropWriteReplies(true);
-    const bool ok = sendCommand(core->operation.context(), command::kPush, command::kPush);
+    const bool ok = sendCommand(core->operation.context(), modulemap::Command::Push);
     dropWriteReplies(false);
     return ok;
   });
   int resets = 0;
   cycle->setOperation(WorkerCommands::ResetCommand, [&] {
     dropWriteReplies(++resets < 3);
-    const bool ok = sendCommand(core->operation.context(), command::kReset, command::kReset);
+    const bool ok = sendCommand(core->operation.context(), modulemap::Command::Reset);
     dropWriteReplies(false);
     return ok;
   });
@@ -114,11 +114,12 @@ TEST_F(CommandsTest, APressedCommandGoesWithinTheLimitOrNever) {
   };
   using R = WorkerCommands;
   for (const Case& c :
-       {Case{"push, module back soon", R::Push, command::kPush, true, 0, true},
-        Case{"push, module away", R::Push, command::kPush, true, 4000, false},
-        Case{"pull, module away", R::Pull, command::kPull, true, 4000, false},
-        Case{"the user's reset", R::ResetCommand, command::kReset, true, 4000, false},
-        Case{"the program's reset", R::ResetCommand, command::kReset, false, 60000, true}}) {
+       {Case{"push, module back soon", R::Push, modulemap::PushCommand, true, 0, true},
+        Case{"push, module away", R::Push, modulemap::PushCommand, true, 4000, false},
+        Case{"pull, module away", R::Pull, modulemap::PullCommand, true, 4000, false},
+        Case{"the user's reset", R::ResetCommand, modulemap::ResetCommand, true, 4000, false},
+        Case{"the program's reset", R::ResetCommand, modulemap::ResetCommand, false, 60000,
+             true}}) {
     SCOPED_TRACE(c.name);
     bus.module().motion().setEnabled(false);
     bus.module().set(c.reg, 0);

@@ -21,14 +21,14 @@ class CyclesTest : public ::testing::Test, public SimSession<OperationSession> {
   void instantDrive() {
     bus.module().setWriteHook([this](uint16_t first, uint16_t) {
       ModuleModel& m = bus.module();
-      if (first == command::kPush || first == command::kPull) {
-        const bool push = first == command::kPush;
+      if (first == modulemap::PushCommand || first == modulemap::PullCommand) {
+        const bool push = first == modulemap::PushCommand;
         m.set(first, 0);
         m.set(27, push ? 1 : 0);
         m.set(26, push ? 0 : 1);
         m.set(11, 3);
         commands.push_back(first);
-      } else if (first == command::kReset) {
+      } else if (first == modulemap::ResetCommand) {
         m.set(first, 0);
         commands.push_back(first);
       }
@@ -139,7 +139,7 @@ TEST_F(CyclesTest, NoFeedbackMotionsLastTheirTimeAndEndWithAReset) {
 TEST_F(CyclesTest, StopAndContinueCarryTheSeconds) {
   bus.module().setWriteHook([this](uint16_t first, uint16_t) {
     if (first >= 8 && first <= 10) commands.push_back(first);
-    if (first == command::kReset) bus.module().set(command::kPush, 0);
+    if (first == modulemap::ResetCommand) bus.module().set(modulemap::PushCommand, 0);
   });
   ASSERT_TRUE(cycles().startOrContinue("10"));
   cycle->pollPass();  // push sent; the module executes it (register 8 stays 1)
@@ -174,7 +174,7 @@ TEST_F(CyclesTest, AResumedMotionGoesAtOnceOrPausesTheRun) {
   ASSERT_TRUE(cycles().startOrContinue("10"));
   cycle->pollPass();  // the push; the module executes it
   cycles().stop();
-  bus.module().set(command::kPush, 0);
+  bus.module().set(modulemap::PushCommand, 0);
   cycle->pollPass();
   commands.clear();
   prompter.boxes.clear();
@@ -191,7 +191,7 @@ TEST_F(CyclesTest, AResumedMotionGoesAtOnceOrPausesTheRun) {
 
   ASSERT_TRUE(cycles().startOrContinue("10"));
   cycle->pollPass();
-  EXPECT_EQ(commands, std::vector<int>{command::kPush});
+  EXPECT_EQ(commands, std::vector<int>{modulemap::PushCommand});
   EXPECT_EQ(state().run(), CyclesState::Run::Running);
 }
 
@@ -215,7 +215,7 @@ TEST_F(CyclesTest, TheRunsOwnResetWaitsForTheModule) {
   commands.clear();
   bus.setModulePlugged(true);
   passUntil([&] { return !core->link.commands.pending(WorkerCommands::ResetCommand); }, 0, 5);
-  EXPECT_EQ(commands, std::vector<int>{command::kReset});
+  EXPECT_EQ(commands, std::vector<int>{modulemap::ResetCommand});
 }
 
 // "Сброс циклов" in the middle of a run: a reset for the module, every stage field emptied, the
@@ -249,10 +249,10 @@ TEST_F(CyclesTest, UserActionDuringACommandSendHolds) {
   for (bool reset : {true, false}) {
     SCOPED_TRACE(reset ? "Сброс циклов" : "Остановить");
     cycles().reset();
-    bus.module().set(command::kPush, 0);  // not busy: the push is written
+    bus.module().set(modulemap::PushCommand, 0);  // not busy: the push is written
     cycle->pollPass();
     bus.module().setWriteHook([this, reset](uint16_t first, uint16_t) {
-      if (first != command::kPush) return;
+      if (first != modulemap::PushCommand) return;
       if (reset)
         cycles().reset();
       else

@@ -34,6 +34,25 @@ TEST_F(CliOnSimulator, BadUsageExitsWithTwoAndTouchesNothing) {
   EXPECT_EQ(line.requestCount(), 0);
 }
 
+// Only the production test draws (its PDF protocol), so only it starts the GUI application; the
+// options before the command are skipped as run() reads them.
+TEST(CliTool, OnlyTheProductionTestDraws) {
+  const struct {
+    QStringList args;
+    bool draws;
+  } cases[] = {{{"test"}, true},
+               {{"test", "--restore-pending"}, true},
+               {{"--port", "COM1", "--trace", "--adr", "5", "test", "--serial", "7"}, true},
+               {{"--port", "test", "identify"}, false},
+               {{"--trace", "scan"}, false},
+               {{"reports"}, false},
+               {{"test", "--help"}, false},
+               {{"--port"}, false},
+               {{}, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CliTool::draws(c.args), c.draws) << c.args.join(' ').toStdString();
+}
+
 TEST_F(CliOnSimulator, CommandsReachTheModule) {
   bus.module().setFirmware(204, 13);
   EXPECT_EQ(run({"--port", "COM1", "identify"}), CliTool::Ok);

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "core/Clock.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
 #include "support/CliFixture.h"

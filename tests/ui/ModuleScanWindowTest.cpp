@@ -17,7 +17,7 @@
 #include "link/ui/ModuleScanWindow.h"
 #include "operation/Commands.h"
 #include "operation/ui/ControlPage.h"
-#include "params/ModuleRegisters.h"
+#include "registers/ModuleRegisters.h"
 #include "support/SimCore.h"
 
 namespace {
@@ -139,7 +139,8 @@ TEST_F(ModuleScanWindowTest, APushAroundASearchNeverReachesTheBus) {
   ControlPage page(ctx);
   std::vector<int> commands;
   sim.bus.module().setWriteHook([&](uint16_t first, uint16_t) {
-    if (first >= command::kPush && first <= command::kReset) commands.push_back(first);
+    if (first >= modulemap::PushCommand && first <= modulemap::ResetCommand)
+      commands.push_back(first);
   });
   window.firstAddress()->setValue(1);
   window.lastAddress()->setValue(247);

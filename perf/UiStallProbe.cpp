@@ -1,4 +1,4 @@
-#include "app/ui/UiStallProbe.h"
+#include "perf/UiStallProbe.h"
 
 UiStallProbe::UiStallProbe(std::FILE* out, QObject* parent) : QObject(parent), out_(out) {
   // A coarse timer may fire up to 5 % late by design; the probe must see the thread, not that.

@@ -6,11 +6,11 @@
 
 class MainWindow;
 
-// Test automation for the long-run benchmark (perf/long_run.sh), off unless the environment
-// variable TARVIX_ENDURANCE_RUN is set. Once the module is online and no dialog is open, it
-// ticks "Рисовать диаграмму" and presses the cycles' "Старт" as a user would; from then on it
-// prints to standard error every 5 s a line "pass-ms MEAN MAX COUNT" of the poll passes that
-// ended in those 5 s. It changes nothing the user could not change by hand.
+// Test automation for the long-run benchmark (perf/long_run.sh), started by tarvix-probed when
+// the environment variable TARVIX_ENDURANCE_RUN is set. Once the module is online and no
+// dialog is open, it ticks "Рисовать диаграмму" and presses the cycles' "Старт" as a user
+// would; from then on it prints to standard error every 5 s a line "pass-ms MEAN MAX COUNT" of
+// the poll passes that ended in those 5 s. It changes nothing the user could not change by hand.
 class EnduranceRunHook : public QObject {
  public:
   static constexpr const char* kEnvironmentVariable = "TARVIX_ENDURANCE_RUN";

@@ -11,4 +11,7 @@ enum Register : uint16_t {
   Inputs = 51,   // the input word (D8R4): bit k is input k
 };
 
+// D8R4 switches four relays: bits 0 to 3 of its output word.
+inline constexpr uint16_t kD8r4Relays = 0x000F;
+
 }  // namespace benchmap

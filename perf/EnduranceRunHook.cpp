@@ -1,4 +1,4 @@
-#include "app/ui/EnduranceRunHook.h"
+#include "perf/EnduranceRunHook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,7 +27,8 @@ void EnduranceRunHook::start() {
 
 void EnduranceRunHook::startWhenReady() {
   // The password dialog first; the module must be online for the cycle's first command.
-  if (started_ || QApplication::activeModalWidget() || !form_.core().link.flags.moduleOnline) return;
+  if (started_ || QApplication::activeModalWidget() || !form_.core().link.flags.moduleOnline)
+    return;
   auto* drawing = form_.findChild<QAbstractButton*>(QStringLiteral("CheckBoxDiag"));
   auto* startCycles = form_.findChild<QAbstractButton*>(QStringLiteral("ButtonStartCycles"));
   if (!drawing || !startCycles || !startCycles->isEnabled()) return;

@@ -8,7 +8,7 @@
 
 // How long the window's thread stalls: a heartbeat every 5 ms on that thread, and every 5 s a
 // line "ui-stall-ms N" on standard error with the longest gap between two heartbeats in those
-// 5 s. Started by the program when the environment variable TARVIX_UI_PROBE is set.
+// 5 s. Started by tarvix-probed when the environment variable TARVIX_UI_PROBE is set.
 class UiStallProbe : public QObject {
  public:
   static constexpr int kHeartbeatMs = 5;
