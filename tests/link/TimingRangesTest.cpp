@@ -9,8 +9,8 @@
 
 #include "core/Clock.h"
 #include "link/LinkKeys.h"
-#include "link/LinkSettings.h"
 #include "link/LinkSession.h"
+#include "link/LinkSettings.h"
 #include "support/Frames.h"
 #include "support/ScriptedLine.h"
 
@@ -87,10 +87,10 @@ TEST(TimingRanges, RefusalIsToldOncePerValueAndTheDefaultReachesTheLine) {
   VirtualClock clock;
   ScriptedLine line(clock);
   RecordingPrompter prompter;
-  Session session(dir.path(), prompter, line, clock);
+  LinkSession session(dir.path(), prompter, line, clock);
   const QStringList told = {refusal("sleep", "100000", "0..2000", 70),
                             refusal("cto1", "-5", "от 0", 10)};
-  ASSERT_TRUE(session.link.openPort());
+  ASSERT_TRUE(session.openPort());
   ASSERT_EQ(prompter.boxes.size(), 2u);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(prompter.boxes[size_t(i)].caption, "Настройки связи");
@@ -103,16 +103,16 @@ TEST(TimingRanges, RefusalIsToldOncePerValueAndTheDefaultReachesTheLine) {
   line.script(withCrc({100, 3, 2, 0, 7}));
   ReadExchange x;
   const uint32_t start = clock.tick();
-  ASSERT_TRUE(session.link.client().readModuleRegisters(x, 16, 1));
+  ASSERT_TRUE(session.client().readModuleRegisters(x, 16, 1));
   EXPECT_LE(clock.tick() - start, 120u + 70u + 10u);  // the quiet of a port just opened
 
   // Opened again: nothing new to tell. Another value is told.
-  session.link.port().closePort();
-  ASSERT_TRUE(session.link.openPort());
+  session.port().closePort();
+  ASSERT_TRUE(session.openPort());
   EXPECT_EQ(prompter.boxes.size(), 2u);
-  session.link.mem.writeString("connect", "sleep", "-70");
-  session.link.port().closePort();
-  ASSERT_TRUE(session.link.openPort());
+  session.mem.writeString("connect", "sleep", "-70");
+  session.port().closePort();
+  ASSERT_TRUE(session.openPort());
   ASSERT_EQ(prompter.boxes.size(), 3u);
   EXPECT_EQ(prompter.boxes[2].text, refusal("sleep", "-70", "0..2000", 70));
 

@@ -276,7 +276,8 @@ TEST_F(LinkDialogsTest, ProgramSettingsKeepTheWindowOpenOnABadPeriod) {
   EXPECT_EQ(boxes.seen()[0].text, "Некорректное значение периода опроса");
   EXPECT_EQ(fileStore().readString("measure", "period", "-"), "500");
   EXPECT_EQ(fileStore().readString("measure", "type", "-"), "1");
-  EXPECT_TRUE(core_->link.commands.identify);  // the worker identifies again for the new names
+  EXPECT_TRUE(
+      core_->link.commands.takeReidentify());  // the worker identifies again for the new names
   EXPECT_TRUE(timerStoppedAndRestarted());
 }
 
@@ -289,7 +290,7 @@ TEST_F(LinkDialogsTest, ProgramSettingsWithTheSameDriveTypeAskNoIdentification) 
     form.okButton()->click();
   });
   programSettings(nullptr, core_->link.context());
-  EXPECT_FALSE(core_->link.commands.identify);
+  EXPECT_FALSE(core_->link.commands.takeReidentify());
 
   OnDialog<ProgramSettingsDialog> cancel([](ProgramSettingsDialog& form) {
     form.periodEdit()->setText("9");
@@ -297,7 +298,7 @@ TEST_F(LinkDialogsTest, ProgramSettingsWithTheSameDriveTypeAskNoIdentification) 
     form.cancelButton()->click();
   });
   programSettings(nullptr, core_->link.context());
-  EXPECT_FALSE(core_->link.commands.identify);
+  EXPECT_FALSE(core_->link.commands.takeReidentify());
   EXPECT_EQ(fileStore().readString("measure", "period", "-"), "250");
 }
 

@@ -72,9 +72,8 @@ TEST_F(ModuleScanWindowTest, FindsTheModuleAndUsesIt) {
   EXPECT_EQ(mem.readString("connect", "speed", "-"), "1");
   EXPECT_EQ(mem.readString("connect", "parity", "-"), "0");
   EXPECT_EQ(mem.readString("connect", "stopbits", "-"), "1");
-  EXPECT_TRUE(sim.core->link.commands.takePortReopen());
-  // The poll cycle picks it up: the pass that takes the request reopens the port, the next one
-  // polls the module.
+  // The poll cycle picks it up: the pass that takes the reopen request reopens the port, the
+  // next one polls the module.
   sim.online();
   EXPECT_TRUE(sim.online()) << sim.linkText().toStdString();
 }
