@@ -3,12 +3,13 @@
 #include "bench/BenchKeys.h"
 #include "bench/BenchRegisters.h"
 #include "core/SettingsStore.h"
+#include "link/Exchange.h"
 #include "link/ModbusRtuClient.h"
 #include "link/RequestFlags.h"
 
 bool writeBenchOutputs(ModbusRtuClient& client, uint8_t slave, uint16_t word) {
   WriteExchange x;
-  return client.writeRegisterAtRetry(x, slave, benchmap::Outputs, word);
+  return modbus::writeRegisterAtRetry(client, x, slave, benchmap::Outputs, word);
 }
 
 void serveBenchOutputs(const LinkContext& link, const SettingsStore& tp) {

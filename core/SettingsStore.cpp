@@ -96,6 +96,27 @@ void SettingsStore::writeInteger(const QString& section, const QString& key, int
 
 void SettingsStore::writeString(const QString& section, const QString& key, const QString& value) {
   std::lock_guard lock(mutex_);
+  writeLocked(section, key, value);
+}
+
+std::vector<QString> SettingsStore::readTogether(std::span<const SettingKey* const> keys) const {
+  std::vector<QString> values;
+  values.reserve(keys.size());
+  std::lock_guard lock(mutex_);
+  for (const SettingKey* key : keys) {
+    const Line* line = find(QLatin1String(key->section), QLatin1String(key->key));
+    values.push_back(line ? line->text.mid(line->text.indexOf(QLatin1Char('=')) + 1) : QString());
+  }
+  return values;
+}
+
+void SettingsStore::writeTogether(std::span<const std::pair<const SettingKey*, QString>> values) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, value] : values)
+    writeLocked(QLatin1String(key->section), QLatin1String(key->key), value);
+}
+
+void SettingsStore::writeLocked(const QString& section, const QString& key, const QString& value) {
   const QString k = oneLine(key);
   const QString text = k + QLatin1Char('=') + oneLine(value);
   if (const Line* found = find(section, k)) {

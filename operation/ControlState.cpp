@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/StatusLine.h"
+#include "link/Exchange.h"
 #include "link/LinkContext.h"
 #include "link/ModbusRtuClient.h"
 #include "params/ModuleRegisters.h"
@@ -16,7 +17,7 @@ void ControlState::loadTexts(const QStringList& commandTexts,
 
 bool ControlState::readControlState(const LinkContext& link) {
   ReadExchange x;
-  if (!link.client.readModuleRegisters(x, modulemap::PushCommand, 4)) {
+  if (!modbus::readModuleRegisters(link.client, x, modulemap::PushCommand, 4)) {
     link.showLinkFailure(x.error);
     {
       std::lock_guard lock(mutex_);
