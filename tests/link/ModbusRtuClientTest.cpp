@@ -295,7 +295,6 @@ TEST_F(ModbusRtuClientTest, SaveInMidExchangeAppliesWholeToTheNextOne) {
   SerialPortLink savingPort(saving, mem, status);
   ModbusRtuClient savingClient(savingPort, mem, clock);
   savingPort.openPort("COM1");
-  clock.sleep(1000);  // the fresh port's quiet is over
   saving.onWrite = [&] {
     const std::pair<const SettingKey*, QString> saved[] = {
         {&linkkeys::kDrain, "1000"}, {&linkkeys::kSleep, "20"}, {&linkkeys::kReceive, "40"}};
@@ -306,7 +305,8 @@ TEST_F(ModbusRtuClientTest, SaveInMidExchangeAppliesWholeToTheNextOne) {
   const uint32_t start = clock.tick();
   const ModbusResult silent = savingClient.read(100, 16, 1, values);
   EXPECT_EQ(silent.code, ModbusResult::Code::NoReply);
-  EXPECT_EQ(clock.tick() - start, 70u + 50u);  // the old sleep and receive
+  // The fresh port's quiet (sleep + receive), then the old sleep and receive.
+  EXPECT_EQ(clock.tick() - start, 120u + 70u + 50u);
   const uint32_t failedAt = clock.tick();
   saving.script(withCrc({100, 3, 2, 0, 7}));
   ReadExchange x = read(16, 1);
