@@ -6,6 +6,7 @@
 #include "bench/BenchOutputs.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
+#include "link/Exchange.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 #include "registers/BenchRegisters.h"
@@ -34,14 +35,15 @@ bool BenchBus::writeD8r4(uint16_t word) const {
 
 bool BenchBus::readBenchInputs(uint16_t* word) const {
   ReadExchange x;
-  if (!ctx_.link().client.readRegistersAt(x, d8r4Address(), benchmap::Inputs, 1)) return false;
+  if (!modbus::readRegistersAt(ctx_.link().client, x, d8r4Address(), benchmap::Inputs, 1))
+    return false;
   *word = x.registers[0];
   return true;
 }
 
 bool BenchBus::readModule(uint16_t reg, uint16_t* value) const {
   ReadExchange x;
-  if (!ctx_.link().client.readModuleRegisters(x, reg, 1)) return false;
+  if (!modbus::readModuleRegisters(ctx_.link().client, x, reg, 1)) return false;
   *value = x.registers[0];
   return true;
 }

@@ -2,13 +2,14 @@
 
 #include "bench/BenchKeys.h"
 #include "core/SettingsStore.h"
+#include "link/Exchange.h"
 #include "link/ModbusRtuClient.h"
 #include "link/WorkerCommands.h"
 #include "registers/BenchRegisters.h"
 
 bool writeBenchOutputs(ModbusRtuClient& client, uint8_t slave, uint16_t word) {
   WriteExchange x;
-  return client.writeRegisterAtRetry(x, slave, benchmap::Outputs, word);
+  return modbus::writeRegisterAtRetry(client, x, slave, benchmap::Outputs, word);
 }
 
 void serveBenchOutputs(const LinkContext& link, const SettingsStore& tp) {

@@ -6,6 +6,7 @@
 #include "bench/TestEnd.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
+#include "link/Exchange.h"
 #include "link/ModbusRtuClient.h"
 #include "operation/Commands.h"
 #include "registers/ModuleRegisters.h"
@@ -131,7 +132,7 @@ DiscreteTest::Poll DiscreteTest::poll(const Plan& plan, int k) {
   Poll p;
   if (!plan.outputs) {
     ReadExchange x;
-    if (!ctx_.link().client.readModuleRegisters(x, kInputBlock, kInputCount)) return p;
+    if (!modbus::readModuleRegisters(ctx_.link().client, x, kInputBlock, kInputCount)) return p;
     uint32_t mask = 0;
     for (int i = 0; i < kInputCount; ++i) mask |= uint32_t(x.registers[size_t(i)]) << i;
     mask &= 0xFFFF;

@@ -1,5 +1,6 @@
 #include "bench/UnitValuesIo.h"
 
+#include "link/Exchange.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 #include "params/ParameterTables.h"
@@ -23,7 +24,7 @@ UnitValues UnitValuesIo::registers() const {
 std::optional<QVector<uint16_t>> UnitValuesIo::readBlock(uint16_t first, int count,
                                                          QString* error) {
   ReadExchange x;
-  if (!ctx_.link().client.readModuleRegisters(x, first, uint16_t(count))) {
+  if (!modbus::readModuleRegisters(ctx_.link().client, x, first, uint16_t(count))) {
     *error = x.error;
     return std::nullopt;
   }
@@ -68,8 +69,8 @@ UnitValuesIo::Outcome UnitValuesIo::write(const UnitValues::Block& block, QVecto
   WriteExchange x;
   ModbusRtuClient& client = ctx_.link().client;
   const uint16_t count = uint16_t(block.values.size());
-  if (!ModbusRtuClient::withRetries([&] {
-        return client.writeModuleRegisters(x, block.first, block.values.data(), count);
+  if (!modbus::withRetries([&] {
+        return modbus::writeModuleRegisters(client, x, block.first, block.values.data(), count);
       })) {
     *error = x.error;
     return Outcome::WriteFailed;

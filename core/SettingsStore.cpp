@@ -96,6 +96,38 @@ void SettingsStore::writeInteger(const QString& section, const QString& key, int
 
 void SettingsStore::writeString(const QString& section, const QString& key, const QString& value) {
   std::lock_guard lock(mutex_);
+  writeLocked(section, key, value);
+}
+
+std::vector<QString> SettingsStore::readTogether(std::span<const SettingKey* const> keys) const {
+  std::vector<QString> values(keys.size());
+  std::lock_guard lock(mutex_);
+  // Matched on the keys' Latin-1 names as they stand: a worker's exchange reads its settings
+  // this way, and builds no text for the names.
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const QLatin1String section(keys[i]->section), key(keys[i]->key);
+    const Line* found = nullptr;
+    for (const Section& s : sections_) {
+      if (s.name.isEmpty() || s.name.compare(section, Qt::CaseInsensitive) != 0) continue;
+      for (const Line& line : s.lines)
+        if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0) {
+          found = &line;
+          break;
+        }
+      if (found) break;
+    }
+    if (found) values[i] = found->text.mid(found->text.indexOf(QLatin1Char('=')) + 1);
+  }
+  return values;
+}
+
+void SettingsStore::writeTogether(std::span<const std::pair<const SettingKey*, QString>> values) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, value] : values)
+    writeLocked(QLatin1String(key->section), QLatin1String(key->key), value);
+}
+
+void SettingsStore::writeLocked(const QString& section, const QString& key, const QString& value) {
   const QString k = oneLine(key);
   const QString text = k + QLatin1Char('=') + oneLine(value);
   if (const Line* found = find(section, k)) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <mutex>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "core/SettingKey.h"
@@ -38,6 +40,11 @@ class SettingsStore {
   void writeString(const SettingKey& key, const QString& value) {
     writeString(QLatin1String(key.section), QLatin1String(key.key), value);
   }
+  // The values of `keys` in one read under the lock: a save of several keys at once
+  // (writeTogether) is seen whole or not at all. A key the file lacks gives a null string.
+  std::vector<QString> readTogether(std::span<const SettingKey* const> keys) const;
+  // Writes every pair under one lock, for readers of them together.
+  void writeTogether(std::span<const std::pair<const SettingKey*, QString>> values);
   // The section's key=value lines, in file order.
   QStringList readSectionValues(const QString& section) const;
   // Every line of the section that is not empty and no comment (";"), whole and in file
@@ -72,6 +79,7 @@ class SettingsStore {
   void load();
   static bool writeAll(QFileDevice& file, const QByteArray& bytes);
   const Line* find(const QString& section, const QString& key) const;
+  void writeLocked(const QString& section, const QString& key, const QString& value);
   Section& sectionFor(const QString& name);
 
   QString path_;

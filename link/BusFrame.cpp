@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "link/ModbusTexts.h"
+
 namespace {
 
 uint16_t wordAt(const QByteArray& b, int i) {
@@ -89,7 +91,8 @@ std::vector<BusFrame> framesOf(const ExchangeTrace& trace, const FrameTimeBase& 
   BusFrame sent;
   sent.bytes = QByteArray(reinterpret_cast<const char*>(trace.request), trace.requestLength);
   sent.timeMs = time.wallMs(trace.startedAt);
-  sent.result = trace.result ? *trace.result : QString();
+  static const QString okText = QStringLiteral("OK");
+  sent.result = trace.result.ok() ? okText : modbusText(trace.result);
   sent.slave = trace.request[0];
   if (trace.requestLength >= 6) {
     sent.first = wordAt(sent.bytes, 2);

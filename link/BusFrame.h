@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/ModbusResult.h"
+
 // How one exchange ended. The client's texts alone cannot tell them apart: a read that got no
 // reply and one that got too many registers say the same words to the user.
 enum class ExchangeOutcome : uint8_t {
@@ -34,8 +36,8 @@ struct ExchangeTrace {
   uint32_t startedAt = 0;
   uint32_t endedAt = 0;
   ExchangeOutcome outcome = ExchangeOutcome::Ok;
-  const QString* result = nullptr;  // "OK", or the client's error text
-  int attempt = 1;                  // within the caller's retries, from 1
+  ModbusResult result;  // what the exchange came to
+  int attempt = 1;      // within the caller's retries, from 1
 };
 
 // Told of every exchange the client puts on the bus; called on the exchanging thread, under

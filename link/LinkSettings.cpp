@@ -6,6 +6,7 @@
 
 #include "core/Numbers.h"
 #include "core/SettingsStore.h"
+#include "link/LineTiming.h"
 #include "link/LinkKeys.h"
 #include "link/SystemSerialLine.h"
 
@@ -76,17 +77,32 @@ QString LinkSettings::devicePath(const QString& portName) {
 
 namespace {
 
-// The value of a range-checked key, or nothing when mem.ini holds it out of range or not as a
-// number; an absent (or empty) key is its default.
+// The value of a range-checked key from its text in mem.ini, or nothing when that is out of
+// range or not a number; an absent (or empty) key is its default.
+std::optional<int> checkedValue(const QString& text, const SettingKey& key) {
+  const QString raw = text.trimmed();
+  if (raw.isEmpty()) return key.defaultValue();
+  const std::optional<qint64> value = parseNumber(raw, key.min, key.max);
+  if (!value) return std::nullopt;
+  return int(*value);
+}
+
 std::optional<int> checkedValue(const SettingsStore& mem, const SettingKey& key,
                                 QString* text = nullptr) {
   const QString raw =
       mem.readString(QLatin1String(key.section), QLatin1String(key.key), QString()).trimmed();
   if (text) *text = raw;
-  if (raw.isEmpty()) return key.defaultValue();
-  const std::optional<qint64> value = parseNumber(raw, key.min, key.max);
-  if (!value) return std::nullopt;
-  return int(*value);
+  return checkedValue(raw, key);
+}
+
+uint32_t millisecondsOf(const QString& text, const SettingKey& key) {
+  return uint32_t(checkedValue(text, key).value_or(key.defaultValue()));
+}
+
+// As SettingsStore::readInteger reads a key's text.
+int integerOf(const QString& text, const SettingKey& key) {
+  int value = key.defaultValue();
+  return parseInteger(text, &value) ? value : key.defaultValue();
 }
 
 }  // namespace
@@ -139,4 +155,41 @@ PortTimeouts LinkSettings::timeouts() const {
   return PortTimeouts{milliseconds(kReadInterval), milliseconds(kReadTotalPerByte),
                       milliseconds(kReadTotalConstant), milliseconds(kWriteTotalPerByte),
                       milliseconds(kWriteTotalConstant)};
+}
+
+LinkSettings::Exchange LinkSettings::exchange() const {
+  using namespace linkkeys;
+  static constexpr const SettingKey* kKeys[] = {&kSend,
+                                                &kSleep,
+                                                &kReceive,
+                                                &kDrain,
+                                                &kFast,
+                                                &kEcho,
+                                                &kReadInterval,
+                                                &kReadTotalPerByte,
+                                                &kReadTotalConstant,
+                                                &kWriteTotalPerByte,
+                                                &kWriteTotalConstant,
+                                                &kAddress};
+  const std::vector<QString> v = mem_.readTogether(kKeys);
+  return Exchange{
+      Timing{millisecondsOf(v[0], kSend), millisecondsOf(v[1], kSleep),
+             millisecondsOf(v[2], kReceive)},
+      millisecondsOf(v[3], kDrain),
+      integerOf(v[4], kFast) == 1,
+      integerOf(v[5], kEcho) == 1,
+      PortTimeouts{millisecondsOf(v[6], kReadInterval), millisecondsOf(v[7], kReadTotalPerByte),
+                   millisecondsOf(v[8], kReadTotalConstant),
+                   millisecondsOf(v[9], kWriteTotalPerByte),
+                   millisecondsOf(v[10], kWriteTotalConstant)},
+      uint8_t(integerOf(v[11], kAddress))};
+}
+
+uint32_t LinkSettings::blockShortfallMs(int requestBytes, int replyBytes, uint32_t* lineMs) const {
+  const uint32_t line = linetime::bytesMs(requestBytes + replyBytes, lineSettings());
+  if (lineMs) *lineMs = line;
+  if (fastExchange()) return 0;
+  const Timing t = timing();
+  const uint32_t budget = t.sleep + t.receive;
+  return line > budget ? line - budget : 0;
 }

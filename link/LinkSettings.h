@@ -21,6 +21,20 @@ class LinkSettings {
     uint32_t send, sleep, receive;
   };
   Timing timing() const;
+  // What one exchange takes from mem.ini, read at once under the store's lock: a save in the
+  // middle of an exchange applies whole to the next one, never half to this one.
+  struct Exchange {
+    Timing timing;
+    uint32_t drainMs;
+    bool fast, echo;
+    PortTimeouts timeouts;
+    uint8_t moduleAddress;
+  };
+  Exchange exchange() const;
+  // With the fixed pause, a block whose request and reply together take longer on the line than
+  // sleep + receive is never answered in time: by how many ms it does not fit, 0 when it fits
+  // (or the exchange is fast). `lineMs` gets the line time.
+  uint32_t blockShortfallMs(int requestBytes, int replyBytes, uint32_t* lineMs = nullptr) const;
   // The quiet the line must keep after a failed exchange (drain), in milliseconds.
   uint32_t drainMs() const;
   // "Быстрый обмен" and "Эхо адаптера"; any value but 1 is off.

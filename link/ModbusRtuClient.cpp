@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Clock.h"
+#include "link/Exchange.h"
 #include "link/LineTiming.h"
 #include "link/ReplyReader.h"
 #include "link/RtuFrame.h"
@@ -10,68 +11,61 @@
 
 namespace {
 
-// The user's text for a reply that failed its checks; reads and writes say two of them apart.
-QString replyFailureText(const rtu::Verdict verdict, uint8_t exceptionCode, bool write) {
+using Code = ModbusResult::Code;
+
+Code codeOf(const rtu::Verdict verdict) {
   switch (verdict) {
     case rtu::Verdict::Ok:
-      break;
+      return Code::Ok;
     case rtu::Verdict::WrongAddress:
-      return write ? QStringLiteral("Ошибочный адрес модуля в ответе от модуля при записи")
-                   : QStringLiteral("Ошибочный адрес модуля в ответе от модуля");
+      return Code::WrongAddress;
     case rtu::Verdict::Exception:
-      return QStringLiteral("Ошибка модуля: код ") + QString::number(exceptionCode, 16).toUpper();
+      return Code::Exception;
     case rtu::Verdict::BadCrc:
-      return QStringLiteral("Ошибочный CRC в ответе от модуля");
+      return Code::BadCrc;
     case rtu::Verdict::WrongLength:
-      return QStringLiteral("Ошибочная длина ответа от модуля");
+      return Code::WrongLength;
     case rtu::Verdict::EchoDiffers:
-      return QStringLiteral("Ошибка в данных в ответе от модуля");
+      return Code::EchoDiffers;
   }
-  return QString();
+  return Code::WrongLength;
 }
 
-ExchangeOutcome outcomeOf(const rtu::Verdict verdict) {
-  switch (verdict) {
-    case rtu::Verdict::Ok:
+// The monitor's kind of an exchange that reached the bus.
+ExchangeOutcome outcomeOf(Code code) {
+  switch (code) {
+    case Code::Ok:
       return ExchangeOutcome::Ok;
-    case rtu::Verdict::WrongAddress:
+    case Code::PortLost:
+      return ExchangeOutcome::PortLost;
+    case Code::SendFailed:
+      return ExchangeOutcome::SendFailed;
+    case Code::NoReply:
+      return ExchangeOutcome::NoReply;
+    case Code::WrongAddress:
       return ExchangeOutcome::WrongAddress;
-    case rtu::Verdict::Exception:
+    case Code::Exception:
       return ExchangeOutcome::Exception;
-    case rtu::Verdict::BadCrc:
+    case Code::BadCrc:
       return ExchangeOutcome::BadCrc;
-    case rtu::Verdict::WrongLength:
-      return ExchangeOutcome::WrongLength;
-    case rtu::Verdict::EchoDiffers:
+    case Code::EchoDiffers:
       return ExchangeOutcome::EchoDiffers;
+    default:
+      return ExchangeOutcome::WrongLength;
   }
-  return ExchangeOutcome::WrongLength;
 }
 
-// The attempt of the innermost retry loop running on this thread; 0 outside any.
-thread_local int currentAttempt = 0;
+// Big enough for a reply and a repeated one behind it, for the checks and the monitor to see.
+constexpr int kReplyCapacity = 1024;
 
 }  // namespace
 
 ModbusRtuClient::ModbusRtuClient(SerialPortLink& port, const SettingsStore& mem, Clock& clock)
     : port_(port), settings_(mem), clock_(clock) {}
 
-bool ModbusRtuClient::withRetries(const std::function<bool()>& attempt) {
-  const int outer = currentAttempt;
-  bool ok = false;
-  for (int i = 0; i < kAttempts && !ok; ++i) {
-    currentAttempt = i + 1;
-    ok = attempt();
-  }
-  currentAttempt = outer;
-  return ok;
-}
-
-bool ModbusRtuClient::traced(bool ok, ExchangeOutcome outcome, const QString& error,
-                             const uint8_t* request, int requestLength, const uint8_t* reply,
-                             int replyLength, uint32_t startedAt) {
-  if (!frameObserver_) return ok;
-  static const QString okText = QStringLiteral("OK");
+void ModbusRtuClient::traced(const ModbusResult& result, const uint8_t* request, int requestLength,
+                             const uint8_t* reply, int replyLength, uint32_t startedAt) {
+  if (!frameObserver_) return;
   ExchangeTrace trace;
   trace.request = request;
   trace.requestLength = requestLength;
@@ -79,40 +73,19 @@ bool ModbusRtuClient::traced(bool ok, ExchangeOutcome outcome, const QString& er
   trace.replyLength = replyLength;
   trace.startedAt = startedAt;
   trace.endedAt = clock_.tick();
-  trace.outcome = ok ? ExchangeOutcome::Ok : outcome;
-  trace.result = ok ? &okText : &error;
-  trace.attempt = std::max(1, currentAttempt);
+  trace.outcome = outcomeOf(result.code);
+  trace.result = result;
+  trace.attempt = std::max(1, modbus::currentAttempt);
   frameObserver_->exchanged(trace);
-  return ok;
-}
-
-QString ModbusRtuClient::broadcastReadRefusal() {
-  return QStringLiteral(
-      "Чтение по адресу 0 невозможно: на широковещательный запрос модули не "
-      "отвечают");
-}
-
-uint32_t ModbusRtuClient::blockShortfallMs(int requestBytes, int replyBytes,
-                                           uint32_t* lineMs) const {
-  const uint32_t line = linetime::bytesMs(requestBytes + replyBytes, settings_.lineSettings());
-  if (lineMs) *lineMs = line;
-  if (settings_.fastExchange()) return 0;
-  const LinkSettings::Timing t = settings_.timing();
-  const uint32_t budget = t.sleep + t.receive;
-  return line > budget ? line - budget : 0;
-}
-
-QString ModbusRtuClient::countRefusal(uint16_t count) {
-  return QStringLiteral("Недопустимое число регистров в запросе: %1").arg(count);
 }
 
 // A reply that came after its exchange gave up must not pass for this one: what the port
 // holds goes, and after a failure the line must first fall quiet for as long as a slow
-// module's late reply may take (quietNeededMs), since one may still be on its way. A port
-// just opened may carry the tail of an exchange another program began: with the fixed pause
-// the line must be quiet for sleep + receive first; in fast exchange it is only flushed. In
-// fast exchange the next request waits for the frame gap since the last byte.
-void ModbusRtuClient::prepareLine(SerialLine& line, const LinkSettings::Timing& t, bool fast,
+// module's late reply may take (see the quiet set in transact), since one may still be on its
+// way. A port just opened may carry the tail of an exchange another program began: with the
+// fixed pause the line must be quiet for sleep + receive first; in fast exchange it is only
+// flushed. In fast exchange the next request waits for the frame gap since the last byte.
+void ModbusRtuClient::prepareLine(SerialLine& line, const LinkSettings::Exchange& s, bool fast,
                                   const LineSettings& lineSettings) {
   const bool fresh = port_.takeFreshlyOpened();
   if (fresh && !recoveryPending_) {
@@ -122,7 +95,7 @@ void ModbusRtuClient::prepareLine(SerialLine& line, const LinkSettings::Timing& 
     }
     recoveryPending_ = true;
     failedAt_ = clock_.tick();
-    recoveryQuietMs_ = t.sleep + t.receive;
+    recoveryQuietMs_ = s.timing.sleep + s.timing.receive;
   }
   if (recoveryPending_) {
     line.drainUntilQuiet(recoveryQuietMs_, failedAt_);
@@ -137,225 +110,176 @@ void ModbusRtuClient::prepareLine(SerialLine& line, const LinkSettings::Timing& 
   line.discardInput();
 }
 
-uint32_t ModbusRtuClient::quietNeededMs(const LinkSettings::Timing& t, uint32_t lineMs) const {
-  return std::max({settings_.drainMs(), t.sleep + t.receive, lineMs});
-}
-
-bool ModbusRtuClient::failed(QString& error, const QString& text) {
-  error = text;
+ModbusResult ModbusRtuClient::failed(Code code, bool write) {
   recoveryPending_ = true;
   failedAt_ = clock_.tick();
-  return false;
+  ModbusResult r;
+  r.code = code;
+  r.write = write;
+  return r;
 }
 
 ReplyReader::Result ModbusRtuClient::takeReply(const Transaction& t, SerialLine& line,
-                                               const LinkSettings::Timing& timing, bool fast,
+                                               uint8_t* reply, int capacity,
+                                               const LinkSettings::Exchange& s, bool fast,
                                                const LineSettings& lineSettings) {
   ReplyReader reader(line, clock_);
-  const ReplyReader::Request request{t.request, t.requestLength, settings_.adapterEcho()};
+  const ReplyReader::Request request{t.request, t.requestLength, s.echo};
   if (!fast) {
-    clock_.sleep(timing.sleep);
-    return reader.afterPause(request, t.reply, t.replyCapacity, timing.receive, t.replyLength);
+    clock_.sleep(s.timing.sleep);
+    return reader.afterPause(request, reply, capacity, s.timing.receive, t.replyLength);
   }
   // The request may still be leaving when write() returns: its line time counts too.
   const uint32_t lineMs =
       linetime::bytesMs(t.requestLength + rtu::fullReplyLength(t.request), lineSettings);
-  const uint32_t wait = t.probeWaitMs > 0 ? t.probeWaitMs : timing.sleep + timing.receive + lineMs;
-  return reader.fast(request, t.reply, t.replyCapacity, wait, settings_.timeouts().readInterval,
+  const uint32_t wait =
+      t.probeWaitMs > 0 ? t.probeWaitMs : s.timing.sleep + s.timing.receive + lineMs;
+  return reader.fast(request, reply, capacity, wait, s.timeouts.readInterval,
                      linetime::frameGapMicros(lineSettings));
 }
 
-bool ModbusRtuClient::transact(const Transaction& t, QString& error, uint16_t& errorCode) {
+ModbusResult ModbusRtuClient::transact(const Transaction& t) {
   std::lock_guard lock(port_.mutex());
-  const LinkSettings::Timing timing = settings_.timing();
-  const bool fast = t.probeWaitMs > 0 || settings_.fastExchange();
+  // The one read of mem.ini for this exchange.
+  const LinkSettings::Exchange s = settings_.exchange();
+  const bool fast = t.probeWaitMs > 0 || s.fast;
   const LineSettings lineSettings = port_.lineSettings();
   SerialLine& line = port_.line();
-  prepareLine(line, timing, fast, lineSettings);
+  prepareLine(line, s, fast, lineSettings);
   const uint32_t startedAt = clock_.tick();
   uint32_t sentAt = startedAt;
+  uint8_t reply[kReplyCapacity];
   int received = 0;
   bool quietAfter = false;
-  ExchangeOutcome outcome = ExchangeOutcome::Ok;
-  const bool ok = [&] {
-    const IoResult sent = line.write(t.request, t.requestLength, timing.send);
-    if (sent == IoResult::Failed && t.closePortWhenSendFails) {
+  const ModbusResult result = [&] {
+    const IoResult sent = line.write(t.request, t.requestLength, s.timing.send);
+    if (sent == IoResult::Failed && !t.write) {
       port_.closePort();
-      outcome = ExchangeOutcome::PortLost;
-      return failed(error, QStringLiteral("Нет связи с портом"));
+      return failed(Code::PortLost, t.write);
     }
-    if (sent != IoResult::Completed) {
-      outcome = ExchangeOutcome::SendFailed;
-      return failed(error, t.write ? QStringLiteral("Ошибка передачи команды записи в модуль")
-                                   : QStringLiteral("Ошибка передачи команды чтения в модуль"));
-    }
+    if (sent != IoResult::Completed) return failed(Code::SendFailed, t.write);
     sentAt = clock_.tick();
     // Nothing that came while the request was being handed to the port can be its reply: the
     // module has not heard it whole yet, and what is there is the tail of a late reply to an
     // earlier request. An echoing adapter hands the request back just now, and the reader
     // needs the echo to tell it from the reply.
-    if (!settings_.adapterEcho()) line.discardInput();
-    std::fill_n(t.reply, t.replyCapacity, uint8_t(0));
+    if (!s.echo) line.discardInput();
+    std::fill_n(reply, kReplyCapacity, uint8_t(0));
     // Every slave takes a broadcast and none answers it; the pause lets them act on it before
     // the next request.
     if (t.request[0] == kBroadcastAddress) {
-      clock_.sleep(timing.sleep);
-      return true;
+      clock_.sleep(s.timing.sleep);
+      return ModbusResult{Code::Ok, t.write};
     }
-    const ReplyReader::Result reply = takeReply(t, line, timing, fast, lineSettings);
-    received = reply.received;
-    quietAfter = reply.quietAfter;
-    if (!reply.arrived) {
-      outcome = ExchangeOutcome::NoReply;
-      return failed(error, t.write ? QStringLiteral("Ошибка подтверждения записи из модуля")
-                                   : QStringLiteral("Ошибка получения результата из модуля"));
-    }
+    const ReplyReader::Result got =
+        takeReply(t, line, reply, kReplyCapacity, s, fast, lineSettings);
+    received = got.received;
+    quietAfter = got.quietAfter;
+    if (!got.arrived) return failed(Code::NoReply, t.write);
     uint8_t exceptionCode = 0;
-    const rtu::Verdict verdict = t.check(received, exceptionCode);
-    if (verdict == rtu::Verdict::Ok) return true;
-    if (verdict == rtu::Verdict::Exception) errorCode = exceptionCode;
-    outcome = outcomeOf(verdict);
-    return failed(error, replyFailureText(verdict, exceptionCode, t.write));
+    const rtu::Verdict verdict = t.check(reply, received, exceptionCode);
+    if (verdict == rtu::Verdict::Ok) return ModbusResult{Code::Ok, t.write};
+    ModbusResult r = failed(codeOf(verdict), t.write);
+    r.exceptionCode = exceptionCode;
+    return r;
   }();
   // A frame followed by the gap's silence leaves the next request free to go at once.
   lastByteMicros_ =
       clock_.tickMicros() - (quietAfter ? linetime::frameGapMicros(lineSettings) : uint64_t(0));
-  if (!ok) {
+  if (!result.ok()) {
     // A probe asks many addresses nobody has: a late reply to it can take no longer than its
-    // own wait, and a silent line has been quiet since the request left.
+    // own wait, and a silent line has been quiet since the request left. Else the quiet is
+    // the drain of mem.ini, and never less than the wait for a reply (sleep + receive) nor
+    // than the line time of the failed request and its reply.
     const int frames = t.requestLength + rtu::fullReplyLength(t.request);
-    recoveryQuietMs_ = t.probeWaitMs > 0
-                           ? t.probeWaitMs
-                           : quietNeededMs(timing, linetime::bytesMs(frames, lineSettings));
+    recoveryQuietMs_ = t.probeWaitMs > 0 ? t.probeWaitMs
+                                         : std::max({s.drainMs, s.timing.sleep + s.timing.receive,
+                                                     linetime::bytesMs(frames, lineSettings)});
     if (t.probeWaitMs > 0 && received == 0) failedAt_ = sentAt;
   }
-  if (t.done) t.done(ok);
-  return traced(ok, outcome, error, t.request, t.requestLength, t.reply, received, startedAt);
+  if (t.done) t.done(result);
+  traced(result, t.request, t.requestLength, reply, received, startedAt);
+  return result;
 }
 
-bool ModbusRtuClient::readRegisters(ReadExchange& x) { return readWithin(x, 0); }
-
-bool ModbusRtuClient::probeRegisters(ReadExchange& x, uint32_t waitMs) {
-  return readWithin(x, std::max<uint32_t>(1, waitMs));
-}
-
-bool ModbusRtuClient::readWithin(ReadExchange& x, uint32_t probeWaitMs) {
-  if (x.registerCount == 0 || x.registerCount > rtu::kMaxReadCount) {
-    x.error = countRefusal(x.registerCount);
-    return false;
-  }
-  if (x.slaveAddress == kBroadcastAddress) {
-    x.error = broadcastReadRefusal();
-    return false;
-  }
+ModbusResult ModbusRtuClient::read(uint8_t slave, uint16_t first, uint16_t count, uint16_t* values,
+                                   uint32_t probeWaitMs) {
+  if (count == 0 || count > rtu::kMaxReadCount)
+    return ModbusResult{Code::BadCount, false, 0, count};
+  if (slave == kBroadcastAddress) return ModbusResult{Code::BroadcastRead};
   uint8_t request[rtu::kMaxFrame];
-  const int length = rtu::encodeRead(request, x.slaveAddress, x.firstRegister, x.registerCount);
+  const int length = rtu::encodeRead(request, slave, first, count);
   // Decoded aside: a failed read leaves the registers as they were.
-  uint16_t values[rtu::kMaxReadCount];
-  int count = 0;
+  uint16_t decoded[rtu::kMaxReadCount];
+  int got = 0;
   Transaction t;
   t.request = request;
   t.requestLength = length;
-  t.reply = x.receiveBuffer.data();
-  t.replyCapacity = int(x.receiveBuffer.size());
-  t.closePortWhenSendFails = true;
   t.probeWaitMs = probeWaitMs;
-  t.check = [&](int received, uint8_t& exceptionCode) {
-    const rtu::ReadReply reply =
-        rtu::decodeReadReply(t.reply, received, x.slaveAddress, x.registerCount, values);
-    exceptionCode = reply.exceptionCode;
-    count = reply.count;
-    return reply.verdict;
+  t.check = [&](const uint8_t* reply, int received, uint8_t& exceptionCode) {
+    const rtu::ReadReply r = rtu::decodeReadReply(reply, received, slave, count, decoded);
+    exceptionCode = r.exceptionCode;
+    got = r.count;
+    return r.verdict;
   };
-  t.done = [&](bool ok) {
-    if (!ok) return;
-    x.decodedCount = uint8_t(count);
-    std::copy_n(values, count, x.registers.begin());
-    if (observer_) observer_->registersRead(x.slaveAddress, x.firstRegister, values, count);
+  t.done = [&](const ModbusResult& r) {
+    if (!r.ok()) return;
+    std::copy_n(decoded, got, values);
+    if (observer_) observer_->registersRead(slave, first, decoded, got);
   };
-  return transact(t, x.error, x.errorCode);
+  ModbusResult result = transact(t);
+  if (result.ok()) result.count = uint16_t(got);
+  return result;
 }
 
-bool ModbusRtuClient::exchangeWrite(WriteExchange& x, const uint8_t* request, int length,
-                                    uint16_t count) {
+namespace {
+
+// The reply a write waits for with the fixed pause: the echo of a write, whichever function.
+constexpr int kWriteReplyLength = 8;
+
+}  // namespace
+
+ModbusResult ModbusRtuClient::writeOne(uint8_t slave, uint16_t reg, uint16_t value) {
+  uint8_t request[rtu::kMaxFrame];
+  const int length = rtu::encodeWriteSingle(request, slave, reg, value);
   Transaction t;
   t.request = request;
   t.requestLength = length;
-  t.reply = x.replyBuffer.data();
-  t.replyCapacity = int(x.replyBuffer.size());
-  t.replyLength = 8;  // the echo of a write, whichever function
-  t.write = true;     // a write that cannot start counts as one that did not finish in time
-  t.check = [&](int received, uint8_t& exceptionCode) {
-    const rtu::WriteReply reply = rtu::decodeWriteReply(t.reply, received, request);
-    exceptionCode = reply.exceptionCode;
-    return reply.verdict;
+  t.replyLength = kWriteReplyLength;
+  t.write = true;
+  t.check = [&](const uint8_t* reply, int received, uint8_t& exceptionCode) {
+    const rtu::WriteReply r = rtu::decodeWriteReply(reply, received, request);
+    exceptionCode = r.exceptionCode;
+    return r.verdict;
   };
-  t.done = [&](bool ok) {
-    if (observer_)
-      observer_->registersWritten(x.slaveAddress, x.firstRegister, x.values.data(), count, ok,
-                                  x.error);
+  t.done = [&](const ModbusResult& r) {
+    if (observer_) observer_->registersWritten(slave, reg, &value, 1, r);
   };
-  return transact(t, x.error, x.errorCode);
+  ModbusResult result = transact(t);
+  result.count = 1;
+  return result;
 }
 
-bool ModbusRtuClient::writeRegisters(WriteExchange& x) {
-  // A frame that cannot carry the whole block is refused, never cut short.
-  const uint16_t count = x.registerCount;
-  if (count == 0 || count > rtu::kMaxWriteCount) {
-    x.error = countRefusal(count);
-    return false;
-  }
+ModbusResult ModbusRtuClient::writeMany(uint8_t slave, uint16_t first, const uint16_t* values,
+                                        uint16_t count) {
+  if (count == 0 || count > rtu::kMaxWriteCount)
+    return ModbusResult{Code::BadCount, true, 0, count};
   uint8_t request[rtu::kMaxFrame];
-  const int length =
-      rtu::encodeWriteMultiple(request, x.slaveAddress, x.firstRegister, count, x.values.data());
-  return exchangeWrite(x, request, length, count);
-}
-
-bool ModbusRtuClient::writeRegister(WriteExchange& x) {
-  uint8_t request[rtu::kMaxFrame];
-  const int length = rtu::encodeWriteSingle(request, x.slaveAddress, x.firstRegister, x.values[0]);
-  return exchangeWrite(x, request, length, 1);
-}
-
-bool ModbusRtuClient::readModuleRegisters(ReadExchange& x, uint16_t first, uint16_t count) {
-  return readRegistersAt(x, moduleAddress(), first, count);
-}
-
-bool ModbusRtuClient::readRegistersAt(ReadExchange& x, uint8_t slave, uint16_t first,
-                                      uint16_t count) {
-  x.slaveAddress = slave;
-  x.firstRegister = first;
-  x.registerCount = count;
-  return withRetries([&] { return readRegisters(x); });
-}
-
-bool ModbusRtuClient::writeRegisterAt(WriteExchange& x, uint8_t slave, uint16_t reg,
-                                      uint16_t value) {
-  x.slaveAddress = slave;
-  x.firstRegister = reg;
-  x.registerCount = 1;
-  x.values[0] = value;
-  return writeRegisters(x);
-}
-
-bool ModbusRtuClient::writeRegisterAtRetry(WriteExchange& x, uint8_t slave, uint16_t reg,
-                                           uint16_t value) {
-  return withRetries([&] { return writeRegisterAt(x, slave, reg, value); });
-}
-
-bool ModbusRtuClient::writeModuleRegister(WriteExchange& x, uint16_t reg, uint16_t value) {
-  x.slaveAddress = moduleAddress();
-  x.firstRegister = reg;
-  x.registerCount = 1;
-  x.values[0] = value;
-  return writeRegister(x);
-}
-
-bool ModbusRtuClient::writeModuleRegisters(WriteExchange& x, uint16_t first, const uint16_t* values,
-                                           uint16_t count) {
-  x.slaveAddress = moduleAddress();
-  x.firstRegister = first;
-  x.registerCount = count;
-  std::copy_n(values, std::min<int>(count, int(x.values.size())), x.values.begin());
-  return writeRegisters(x);
+  const int length = rtu::encodeWriteMultiple(request, slave, first, count, values);
+  Transaction t;
+  t.request = request;
+  t.requestLength = length;
+  t.replyLength = kWriteReplyLength;
+  t.write = true;
+  t.check = [&](const uint8_t* reply, int received, uint8_t& exceptionCode) {
+    const rtu::WriteReply r = rtu::decodeWriteReply(reply, received, request);
+    exceptionCode = r.exceptionCode;
+    return r.verdict;
+  };
+  t.done = [&](const ModbusResult& r) {
+    if (observer_) observer_->registersWritten(slave, first, values, count, r);
+  };
+  ModbusResult result = transact(t);
+  result.count = count;
+  return result;
 }

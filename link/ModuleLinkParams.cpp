@@ -6,6 +6,7 @@
 #include "core/ProgressLine.h"
 #include "core/Prompter.h"
 #include "core/SettingsStore.h"
+#include "link/Exchange.h"
 #include "link/LinkContext.h"
 #include "link/LinkEntryCheck.h"
 #include "link/LinkFlags.h"
@@ -40,7 +41,7 @@ void ModuleLinkParams::setEntry(const Entry& entry) {
 bool readModuleLinkParams(const LinkContext& link, ModuleLinkParams& params) {
   const int count = ModuleLinkParams::registerCount(link.flags.firmwareVersion);
   ReadExchange x;
-  if (!link.client.readModuleRegisters(x, modulemap::SlaveAddress, uint16_t(count))) {
+  if (!modbus::readModuleRegisters(link.client, x, modulemap::SlaveAddress, uint16_t(count))) {
     // The dialog then opens with the registers of the last successful read.
     link.showLinkFailure(x.error);
     return false;
@@ -70,7 +71,8 @@ bool writeModuleLinkParams(const LinkContext& link, ModuleLinkParams& params) {
       uint16_t(address), uint16_t(entry.speed), uint16_t(entry.parity), uint16_t(entry.stopBits)};
   WriteExchange x;
   // Sent to the present address; the module answers from there and takes the new one after.
-  if (!link.client.writeModuleRegisters(x, modulemap::SlaveAddress, values, uint16_t(count))) {
+  if (!modbus::writeModuleRegisters(link.client, x, modulemap::SlaveAddress, values,
+                                    uint16_t(count))) {
     showWriteFailure(link.progress, link.status, link.clock);
     return false;
   }

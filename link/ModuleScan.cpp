@@ -5,6 +5,7 @@
 
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
+#include "link/Exchange.h"
 #include "link/LineTiming.h"
 #include "link/LinkFlags.h"
 #include "link/LinkKeys.h"
@@ -84,7 +85,7 @@ FoundModule ModuleScan::identify(uint8_t address, const ScanSetting& setting, ui
     x.firstRegister = reg;
     x.registerCount = 1;
     for (int i = 0; i < kIdentifyAttempts; ++i)
-      if (client.probeRegisters(x, 3 * waitMs)) return x.registers[0];
+      if (modbus::probeRegisters(client, x, 3 * waitMs)) return x.registers[0];
     return std::nullopt;
   };
   found.revision = read(modulemap::FirmwareRevision).value_or(0);
@@ -152,7 +153,7 @@ ModuleScan::Outcome ModuleScan::run(const ScanPlan& plan, const Listener& listen
       x.firstRegister = modulemap::FirmwareVersion;
       x.registerCount = 1;
       x.errorCode = kNoExceptionCode;
-      const bool answered = link_.client.probeRegisters(x, waitMs);
+      const bool answered = modbus::probeRegisters(link_.client, x, waitMs);
       if (answered || x.errorCode != kNoExceptionCode) {
         FoundModule m;
         if (answered) {

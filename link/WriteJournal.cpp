@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/SessionJournal.h"
+#include "link/ModbusTexts.h"
 #include "registers/ModuleRegisters.h"
 
 void WriteJournal::setListener(Listener listener) {
@@ -16,7 +17,8 @@ void WriteJournal::registersRead(uint8_t slave, uint16_t first, const uint16_t* 
 }
 
 void WriteJournal::registersWritten(uint8_t slave, uint16_t first, const uint16_t* values,
-                                    int count, bool ok, const QString& error) {
+                                    int count, const ModbusResult& result) {
+  const bool ok = result.ok();
   QVector<WrittenRegister> written;
   Listener listener;
   {
@@ -44,6 +46,7 @@ void WriteJournal::registersWritten(uint8_t slave, uint16_t first, const uint16_
   }
   QString line =
       QStringLiteral("Запись в устройство %1: ").arg(slave) + parts.join(QStringLiteral("; "));
+  const QString error = modbusText(result);
   if (!ok) line += QStringLiteral(" [не выполнена: %1]").arg(error);
   journal_.append(line);
   if (listener) listener(slave, written, ok, error);

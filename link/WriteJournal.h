@@ -30,8 +30,8 @@ class WriteJournal : public ExchangeObserver {
   void setListener(Listener listener);
 
   void registersRead(uint8_t slave, uint16_t first, const uint16_t* values, int count) override;
-  void registersWritten(uint8_t slave, uint16_t first, const uint16_t* values, int count, bool ok,
-                        const QString& error) override;
+  void registersWritten(uint8_t slave, uint16_t first, const uint16_t* values, int count,
+                        const ModbusResult& result) override;
 
  private:
   static uint32_t key(uint8_t slave, uint16_t reg) { return uint32_t(slave) << 16 | reg; }

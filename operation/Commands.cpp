@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Prompter.h"
 #include "core/SessionJournal.h"
+#include "link/Exchange.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 #include "link/WorkerActivity.h"
@@ -73,8 +74,8 @@ bool sendCommand(const OperationContext& ctx, Command command) {
   }
   WriteExchange x;
   ModbusRtuClient& client = ctx.link().client;
-  if (ModbusRtuClient::withRetries([&] {
-        return client.writeModuleRegister(x, uint16_t(command), modulemap::kStartCommand);
+  if (modbus::withRetries([&] {
+        return modbus::writeModuleRegister(client, x, uint16_t(command), modulemap::kStartCommand);
       })) {
     journal.append(name + QStringLiteral(": отправлена"));
     return true;
@@ -88,7 +89,7 @@ bool readInputMap(const OperationContext& ctx) {
   ctx.state.inputMap = -1;
   if (ctx.link().flags.firmwareVersion < 200) return true;
   ReadExchange x;
-  if (!ctx.link().client.readModuleRegisters(x, modulemap::InputMap, 1)) return false;
+  if (!modbus::readModuleRegisters(ctx.link().client, x, modulemap::InputMap, 1)) return false;
   ctx.state.inputMap = x.registers[0];
   return true;
 }

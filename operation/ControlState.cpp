@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/StatusLine.h"
+#include "link/Exchange.h"
 #include "link/LinkContext.h"
 #include "link/ModbusRtuClient.h"
 
@@ -15,7 +16,8 @@ void ControlState::loadTexts(const QStringList& commandTexts,
 
 bool ControlState::readControlState(const LinkContext& link) {
   ReadExchange x;
-  if (!link.client.readModuleRegisters(x, modulemap::PushCommand, modulemap::kControlBlockSize)) {
+  if (!modbus::readModuleRegisters(link.client, x, modulemap::PushCommand,
+                                   modulemap::kControlBlockSize)) {
     link.showLinkFailure(x.error);
     {
       std::lock_guard lock(mutex_);

@@ -131,6 +131,8 @@ bool Cycles::startOrContinue(const QString& noFeedbackTimeText) {
   flushOrReport(mem, ctx_.link().prompter);
 
   QString journalText;
+  WorkerCommands::Request resend = WorkerCommands::RequestCount;
+  uint32_t now = 0;
   {
     std::lock_guard lock(s_.mutex_);
     s_.pushFeedbackRow_ = feedback.pushRow;
@@ -147,43 +149,41 @@ bool Cycles::startOrContinue(const QString& noFeedbackTimeText) {
                         .arg(noFeedback ? QStringLiteral(", без концевиков") : QString());
     } else if (s_.run_ == Run::Paused) {
       // An interrupted motion is sent again and its timing restarts; a pause goes on counting.
-      const uint32_t now = ctx_.link().clock.tick();
-      if (s_.stage_ == Stage::Push) {
-        ctx_.link().commands.press(WorkerCommands::Push, now);
-        s_.stageStartTick_ = now;
-      } else if (s_.stage_ == Stage::Pull) {
-        ctx_.link().commands.press(WorkerCommands::Pull, now);
+      now = ctx_.link().clock.tick();
+      if (s_.stage_ == Stage::Push || s_.stage_ == Stage::Pull) {
+        resend = s_.stage_ == Stage::Push ? WorkerCommands::Push : WorkerCommands::Pull;
         s_.stageStartTick_ = now;
       }
       setRun(Run::Running);
       journalText = QStringLiteral("продолжение после %1 циклов").arg(s_.cyclesDone_);
     }
   }
+  if (resend != WorkerCommands::RequestCount) ctx_.link().commands.press(resend, now);
   if (!journalText.isEmpty()) journal(journalText);
   emit s_.changed();
   return true;
 }
 
 void Cycles::stop() {
+  const bool moving = ctx_.state.control.state() == State::Moving;
+  const uint32_t now = ctx_.link().clock.tick();
   {
     std::lock_guard lock(s_.mutex_);
-    // The run's reset ends a motion: it is tried until it goes, however long that takes.
-    if (ctx_.state.control.state() == State::Moving) {
-      ctx_.link().commands.ask(WorkerCommands::ResetCommand);
-      s_.stageCarriedSeconds_ += int((ctx_.link().clock.tick() - s_.stageStartTick_) / 1000);
-    }
+    if (moving) s_.stageCarriedSeconds_ += int((now - s_.stageStartTick_) / 1000);
     s_.view_.noFeedbackTimeEditable = true;
     setRun(Run::Paused);
   }
+  // The run's reset ends a motion: it is tried until it goes, however long that takes.
+  if (moving) ctx_.link().commands.ask(WorkerCommands::ResetCommand);
   journal(QStringLiteral("остановлены пользователем"));
   emit s_.changed();
 }
 
 void Cycles::reset() {
+  ctx_.link().commands.ask(WorkerCommands::ResetCommand);
   int done = 0;
   {
     std::lock_guard lock(s_.mutex_);
-    ctx_.link().commands.ask(WorkerCommands::ResetCommand);
     s_.view_.fields.fill(QString());
     s_.view_.active.fill(false);
     s_.view_.done = QStringLiteral("0");
@@ -207,23 +207,13 @@ void Cycles::setRun(Run run) {
   s_.runShown_ = run;
 }
 
-void Cycles::pause(std::unique_lock<std::mutex>& lock, const QString& why, const QString& message,
-                   bool carrySeconds) {
+void Cycles::pause(Decision& d, const QString& why, const QString& message, bool carrySeconds) {
   setRun(Run::Paused);
   if (carrySeconds)
     s_.stageCarriedSeconds_ += int((ctx_.link().clock.tick() - s_.stageStartTick_) / 1000);
-  lock.unlock();
-  journal(QStringLiteral("пауза: ") + why);
-  emit s_.changed();
-  ctx_.link().prompter.showMessage(kOk, message, Prompter::Icon::Information);
-}
-
-bool Cycles::send(std::unique_lock<std::mutex>& lock, Command command) {
-  const Stage stage = s_.stage_;
-  lock.unlock();
-  sendCommand(ctx_, command);  // the stage moves on whether or not the write got through
-  lock.lock();
-  return s_.run_ == Run::Running && s_.stage_ == stage;
+  d.redraw = true;
+  d.pauseWhy = why;
+  d.pauseMessage = message;
 }
 
 void Cycles::enterStage(Stage stage, Field field, uint32_t now) {
@@ -233,20 +223,18 @@ void Cycles::enterStage(Stage stage, Field field, uint32_t now) {
   s_.view_.active[field] = true;
 }
 
-bool Cycles::motionComplete(int elapsedMs, int motionSeconds, int feedbackRow) {
+bool Cycles::motionComplete(const Inputs& in, int elapsedMs, int motionSeconds, bool atEnd,
+                            Decision& d) {
   if (s_.noFeedback) {
     if (motionSeconds < s_.noFeedbackTime_) return false;
     // Without end-position inputs the motion is ended by a reset, tried until it goes.
-    ctx_.link().commands.ask(WorkerCommands::ResetCommand);
+    d.raiseReset = true;
     return true;
   }
-  const int timeoutMotion = ctx_.link().mem.readInteger(kMotionTimeout);
-  const bool atEnd = ctx_.params.tables().bufferValue(ParameterTables::DigInputs, feedbackRow) != 0;
-  return (elapsedMs >= timeoutMotion && atEnd) || commandEnded(ctx_.state.control.state());
+  return (elapsedMs >= in.motionTimeoutMs && atEnd) || commandEnded(in.controlState);
 }
 
-bool Cycles::watchLink(uint32_t now) {
-  const bool online = ctx_.link().flags.moduleOnline;
+bool Cycles::watchLink(uint32_t now, bool online) {
   if (online) {
     s_.linkWatchArmed_ = true;
     return true;
@@ -259,75 +247,101 @@ bool Cycles::watchLink(uint32_t now) {
   return now - s_.linkLostTick_ < kLinkWatchMs;
 }
 
+Cycles::Inputs Cycles::readInputs(int pushRow, int pullRow, bool motion) const {
+  Inputs in;
+  in.now = ctx_.link().clock.tick();
+  in.online = ctx_.link().flags.moduleOnline;
+  in.controlState = ctx_.state.control.state();
+  // Only a motion looks at its end position and time-out.
+  if (motion) {
+    in.motionTimeoutMs = ctx_.link().mem.readInteger(kMotionTimeout);
+    const ParameterTables& tables = ctx_.params.tables();
+    in.pushAtEnd = tables.bufferValue(ParameterTables::DigInputs, pushRow) != 0;
+    in.pullAtEnd = tables.bufferValue(ParameterTables::DigInputs, pullRow) != 0;
+  }
+  return in;
+}
+
 void Cycles::cyclesStep(bool portOpen) {
-  std::unique_lock lock(s_.mutex_);
-  const bool redraw = s_.run_ != s_.runShown_;
-  if (redraw) setRun(s_.run_);
-  if (s_.run_ != Run::Running) {
-    lock.unlock();
+  int pushRow = 0, pullRow = 0;
+  bool motion = false, running = false, redraw = false;
+  {
+    std::lock_guard lock(s_.mutex_);
+    redraw = s_.run_ != s_.runShown_;
+    if (redraw) setRun(s_.run_);
+    running = s_.run_ == Run::Running;
+    pushRow = s_.pushFeedbackRow_;
+    pullRow = s_.pullFeedbackRow_;
+    motion = s_.stage_ == Stage::Push || s_.stage_ == Stage::Pull;
+  }
+  if (!running) {
     if (redraw) emit s_.changed();
     return;
   }
-  Clock& clock = ctx_.link().clock;
-  const uint32_t now = clock.tick();
-  // The run's own watch on the link, whether the module is silent or the port is gone: a loss
-  // of three seconds pauses it.
-  if (!watchLink(now))
-    return pause(lock, QStringLiteral("связь с модулем прервана"),
-                 QStringLiteral("ВЫПОЛНЕНИЕ ЦИКЛОВ ПРИОСТАНОВЛЕНО: СВЯЗЬ С МОДУЛЕМ ПРЕРВАНА"));
-  const State controlState = ctx_.state.control.state();
-  if (portOpen && controlState == State::Alarm)
-    return pause(lock, QStringLiteral("авария"),
-                 QStringLiteral("ВЫПОЛНЕНИЕ ЦИКЛОВ ПРИОСТАНОВЛЕНО: АВАРИЯ"));
-  // Without a port nothing can be sent or read: the stages wait for it.
-  const bool finished = portOpen && evaluateStage(lock, now, controlState);
-  if (!finished) {
-    lock.unlock();
-    emit s_.changed();
-    return;
+  const Inputs in = readInputs(pushRow, pullRow, motion);
+  Decision d;
+  {
+    std::lock_guard lock(s_.mutex_);
+    // Stopped, reset or paused meanwhile: the run stays as the user left it.
+    if (s_.run_ != Run::Running) return;
+    d.redraw = true;
+    // The run's own watch on the link, whether the module is silent or the port is gone: a loss
+    // of three seconds pauses it.
+    if (!watchLink(in.now, in.online))
+      pause(d, QStringLiteral("связь с модулем прервана"),
+            QStringLiteral("ВЫПОЛНЕНИЕ ЦИКЛОВ ПРИОСТАНОВЛЕНО: СВЯЗЬ С МОДУЛЕМ ПРЕРВАНА"));
+    else if (portOpen && in.controlState == State::Alarm)
+      pause(d, QStringLiteral("авария"),
+            QStringLiteral("ВЫПОЛНЕНИЕ ЦИКЛОВ ПРИОСТАНОВЛЕНО: АВАРИЯ"));
+    // Without a port nothing can be sent or read: the stages wait for it.
+    else if (portOpen)
+      evaluateStage(in, d);
   }
-  finishRun(lock);
+  carryOut(d);
 }
 
 bool Cycles::commandDropped(WorkerCommands::Request request) {
-  std::unique_lock lock(s_.mutex_);
-  const bool awaited =
-      s_.run_ == Run::Running && ((request == WorkerCommands::Push && s_.stage_ == Stage::Push) ||
-                                  (request == WorkerCommands::Pull && s_.stage_ == Stage::Pull));
-  if (!awaited) return false;
-  // The drive never began this motion: no second of it carries over.
-  pause(lock, QStringLiteral("команда не отправлена вовремя"),
-        QStringLiteral("ВЫПОЛНЕНИЕ ЦИКЛОВ ПРИОСТАНОВЛЕНО: КОМАНДА НЕ ОТПРАВЛЕНА ВОВРЕМЯ"), false);
+  Decision d;
+  {
+    std::lock_guard lock(s_.mutex_);
+    const bool awaited =
+        s_.run_ == Run::Running && ((request == WorkerCommands::Push && s_.stage_ == Stage::Push) ||
+                                    (request == WorkerCommands::Pull && s_.stage_ == Stage::Pull));
+    if (!awaited) return false;
+    // The drive never began this motion: no second of it carries over.
+    pause(d, QStringLiteral("команда не отправлена вовремя"),
+          QStringLiteral("ВЫПОЛНЕНИЕ ЦИКЛОВ ПРИОСТАНОВЛЕНО: КОМАНДА НЕ ОТПРАВЛЕНА ВОВРЕМЯ"), false);
+  }
+  carryOut(d);
   return true;
 }
 
-bool Cycles::evaluateStage(std::unique_lock<std::mutex>& lock, uint32_t now, State controlState) {
-  Clock& clock = ctx_.link().clock;
+void Cycles::evaluateStage(const Inputs& in, Decision& d) {
+  const uint32_t now = in.now;
   const int elapsedMs = int32_t(now - s_.stageStartTick_);
   const int motionSeconds = elapsedMs / 1000 + s_.stageCarriedSeconds_;
   const qint64 pauseSeconds = (now - s_.stageStartTick_) / 1000;
-  const bool readyForNext = readyForCommand(controlState);
+  const bool readyForNext = readyForCommand(in.controlState);
   auto leave = [&](Field field) {
     s_.view_.fields[field].clear();
     s_.view_.active[field] = false;
   };
-  // A command goes out with the lock released; a run stopped or reset meanwhile stays as the
-  // user left it.
-  auto sendAndEnter = [&](Command command, Field left, Stage next, Field entered) {
-    if (!send(lock, command)) return;
-    leave(left);
-    enterStage(next, entered, clock.tick());
-    s_.stageCarriedSeconds_ = 0;
+  // A command goes out with the lock released (carryOut); a run stopped or reset meanwhile
+  // stays as the user left it.
+  auto sendThenEnter = [&](Command command, int left, Stage next, Field entered) {
+    d.command = command;
+    d.from = s_.stage_;
+    d.left = left;
+    d.next = next;
+    d.entered = entered;
   };
   switch (s_.stage_) {
     case Stage::Start:
-      if (!send(lock, Command::Push)) return false;
-      enterStage(Stage::Push, Field::StageOn, clock.tick());
-      s_.stageCarriedSeconds_ = 0;
+      sendThenEnter(Command::Push, -1, Stage::Push, Field::StageOn);
       break;
     case Stage::Push:
       s_.view_.fields[Field::StageOn] = fieldText(Field::StageOn, motionSeconds);
-      if (motionComplete(elapsedMs, motionSeconds, s_.pushFeedbackRow_)) {
+      if (motionComplete(in, elapsedMs, motionSeconds, in.pushAtEnd, d)) {
         leave(Field::StageOn);
         enterStage(Stage::PauseAfterPush, Field::StagePauseAfterOn, now);
       }
@@ -335,13 +349,13 @@ bool Cycles::evaluateStage(std::unique_lock<std::mutex>& lock, uint32_t now, Sta
     case Stage::PauseAfterPush:
       s_.view_.fields[Field::StagePauseAfterOn] = fieldText(Field::StagePauseAfterOn, pauseSeconds);
       if (pauseSeconds >= s_.cyclesPause_ && readyForNext)
-        sendAndEnter(Command::Pull, Field::StagePauseAfterOn, Stage::Pull, Field::StageOff);
+        sendThenEnter(Command::Pull, Field::StagePauseAfterOn, Stage::Pull, Field::StageOff);
       break;
     case Stage::Pull:
       s_.view_.fields[Field::StageOff] = fieldText(Field::StageOff, motionSeconds);
-      if (!motionComplete(elapsedMs, motionSeconds, s_.pullFeedbackRow_)) break;
+      if (!motionComplete(in, elapsedMs, motionSeconds, in.pullAtEnd, d)) break;
       ++s_.cyclesDone_;
-      if (s_.cyclesDone_ >= s_.cyclesNumber_) return true;
+      if (s_.cyclesDone_ >= s_.cyclesNumber_) return finishRun(d);
       leave(Field::StageOff);
       enterStage(Stage::PauseAfterPull, Field::StagePauseAfterOff, now);
       break;
@@ -349,28 +363,52 @@ bool Cycles::evaluateStage(std::unique_lock<std::mutex>& lock, uint32_t now, Sta
       s_.view_.fields[Field::StagePauseAfterOff] =
           fieldText(Field::StagePauseAfterOff, pauseSeconds);
       if (pauseSeconds >= s_.cyclesPause_ && readyForNext) {
-        sendAndEnter(Command::Push, Field::StagePauseAfterOff, Stage::Push, Field::StageOn);
-        s_.view_.done = QString::number(s_.cyclesDone_);
+        sendThenEnter(Command::Push, Field::StagePauseAfterOff, Stage::Push, Field::StageOn);
+        d.showDone = true;
       }
       break;
   }
-  return false;
 }
 
-void Cycles::finishRun(std::unique_lock<std::mutex>& lock) {
+void Cycles::finishRun(Decision& d) {
   s_.view_.fields[Field::StageOff].clear();
   s_.view_.active[Field::StageOff] = false;
   s_.stage_ = Stage::Start;
   setRun(Run::Stopped);
   s_.view_.noFeedbackTimeEditable = true;  // the next run may take another operation time
-  const int done = s_.cyclesDone_;
-  s_.view_.done = QString::number(done);
+  d.done = s_.cyclesDone_;
+  s_.view_.done = QString::number(d.done);
   s_.cyclesDone_ = 0;
-  const bool noFeedback = s_.noFeedback;
-  lock.unlock();
-  emit s_.changed();
-  if (noFeedback) sendCommand(ctx_, Command::Reset);
-  journal(QStringLiteral("завершены, выполнено %1").arg(done));
+  d.finished = true;
+  d.resetAtEnd = s_.noFeedback;
+}
+
+void Cycles::carryOut(const Decision& d) {
+  if (d.raiseReset) ctx_.link().commands.ask(WorkerCommands::ResetCommand);
+  if (d.command) {
+    sendCommand(ctx_, *d.command);  // the stage moves on whether or not it got through
+    const uint32_t now = ctx_.link().clock.tick();
+    std::lock_guard lock(s_.mutex_);
+    if (s_.run_ == Run::Running && s_.stage_ == d.from) {
+      if (d.left >= 0) {
+        s_.view_.fields[d.left].clear();
+        s_.view_.active[d.left] = false;
+      }
+      enterStage(d.next, d.entered, now);
+      s_.stageCarriedSeconds_ = 0;
+    }
+    if (d.showDone) s_.view_.done = QString::number(s_.cyclesDone_);
+  }
+  if (!d.pauseMessage.isEmpty()) {
+    journal(QStringLiteral("пауза: ") + d.pauseWhy);
+    emit s_.changed();
+    ctx_.link().prompter.showMessage(kOk, d.pauseMessage, Prompter::Icon::Information);
+    return;
+  }
+  if (d.redraw || d.command || d.finished) emit s_.changed();
+  if (!d.finished) return;
+  if (d.resetAtEnd) sendCommand(ctx_, Command::Reset);
+  journal(QStringLiteral("завершены, выполнено %1").arg(d.done));
   // The window goes on showing the module while the message is up: the run is over, and the
   // command and control state are read as they change.
   ctx_.link().prompter.notify(kOk, QStringLiteral("ВЫПОЛНЕНИЕ ЦИКЛОВ ЗАВЕРШЕНО"),

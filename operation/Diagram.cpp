@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Clock.h"
+#include "link/Exchange.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 #include "operation/OperationContext.h"
@@ -65,7 +66,7 @@ void sampleDiagram(const OperationContext& ctx) {
   if (d.recording) {
     ReadExchange x;
     const uint16_t reg = uint16_t(modulemap::Debug + ctx.params.state.diagramValueIndex);
-    if (ctx.link().client.readModuleRegisters(x, reg, 1)) {
+    if (modbus::readModuleRegisters(ctx.link().client, x, reg, 1)) {
       d.lastValue = x.registers[0];
       if (d.drawing) {
         const double seconds = (clock.tick() - d.startTick) / 1000.0;

@@ -4,6 +4,7 @@
 #include "core/Numbers.h"
 #include "core/ProgressLine.h"
 #include "core/Prompter.h"
+#include "link/Exchange.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 
@@ -19,7 +20,7 @@ QString textAt(const QStringList& texts, int index) {
 
 bool EventLog::readRegister(uint16_t reg, uint16_t* value) {
   ReadExchange x;
-  if (!ctx_.link().client.readModuleRegisters(x, reg, 1)) {
+  if (!modbus::readModuleRegisters(ctx_.link().client, x, reg, 1)) {
     ctx_.link().showLinkFailure(x.error);
     return false;
   }
@@ -60,7 +61,7 @@ void EventLog::keepLogClicked(bool ticked) {
   const int wanted = ticked ? 1 : 0;
   if (s.keepLog() == wanted) return;  // the page only shows what was read
   WriteExchange x;
-  if (!ctx_.link().client.writeModuleRegister(x, KeepLog, uint16_t(wanted)))
+  if (!modbus::writeModuleRegister(ctx_.link().client, x, KeepLog, uint16_t(wanted)))
     ctx_.link().prompter.showMessage(QStringLiteral("Ошибка"), x.error, Prompter::Icon::Error);
   readKeepLog();
 }
@@ -143,14 +144,15 @@ bool EventLog::readLogRecords() {
   for (int i = 0; i < count && !s.stopRequest && !flags.workerStopRequest; ++i) {
     panel.setCount(QStringLiteral("Запись %1 из %2").arg(i + 1).arg(count));
     WriteExchange select;
-    if (!client.writeModuleRegister(select, RecordBlock, uint16_t(counter - s.recordsRead))) {
+    if (!modbus::writeModuleRegister(client, select, RecordBlock,
+                                     uint16_t(counter - s.recordsRead))) {
       ctx_.link().prompter.showMessage(QStringLiteral("Ошибка"), select.error,
                                        Prompter::Icon::Error);
       ok = false;
       break;
     }
     ReadExchange x;
-    if (!client.readModuleRegisters(x, RecordBlock, kBlockSize)) {
+    if (!modbus::readModuleRegisters(client, x, RecordBlock, kBlockSize)) {
       ctx_.link().showLinkFailure(x.error);
       ok = false;
       break;

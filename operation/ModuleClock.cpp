@@ -5,6 +5,7 @@
 #include "core/ProgressLine.h"
 #include "core/Prompter.h"
 #include "core/SessionJournal.h"
+#include "link/Exchange.h"
 #include "link/ModbusRtuClient.h"
 
 namespace {
@@ -77,7 +78,7 @@ bool ModuleClock::writeClock(const DateFields& f, QString* error) {
   const uint32_t seconds = dateFieldsToSeconds(f);
   const uint16_t words[2] = {uint16_t(seconds & 0xFFFF), uint16_t(seconds >> 16)};
   WriteExchange x;
-  const bool ok = ctx_.link().client.writeModuleRegisters(x, ClockLow, words, 2);
+  const bool ok = modbus::writeModuleRegisters(ctx_.link().client, x, ClockLow, words, 2);
   const QString when = stamp(secondsToDateFields(seconds));
   ctx_.link().journal.append(
       ok ? QStringLiteral("Время модуля установлено: ") + when

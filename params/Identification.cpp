@@ -2,6 +2,7 @@
 
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
+#include "link/Exchange.h"
 #include "link/LinkFlags.h"
 #include "link/LinkKeys.h"
 #include "link/ModbusRtuClient.h"
@@ -37,14 +38,14 @@ bool Identification::identify() {
 int Identification::selectFirmwareLayout() {
   ModbusRtuClient& client = ctx_.link.client;
   ReadExchange x;
-  if (!client.readModuleRegisters(x, modulemap::FirmwareVersion, 1)) {
+  if (!modbus::readModuleRegisters(client, x, modulemap::FirmwareVersion, 1)) {
     ctx_.link.showLinkFailure(x.error);
     ctx_.link.status.setText(StatusLine::Firmware, QStringLiteral("Версия прошивки ------"));
     return -1;
   }
   const int version = x.registers[0];
   const int revision =
-      client.readModuleRegisters(x, modulemap::FirmwareRevision, 1) ? x.registers[0] : 0;
+      modbus::readModuleRegisters(client, x, modulemap::FirmwareRevision, 1) ? x.registers[0] : 0;
   QString text = QStringLiteral("Версия прошивки  ") + QString::number(version);
   if (revision != 0) text += QLatin1Char('.') + QString::number(revision);
   ctx_.link.status.setText(StatusLine::Firmware, text);
@@ -65,9 +66,11 @@ int Identification::selectFirmwareLayout() {
 int Identification::selectNameSections() {
   ModbusRtuClient& client = ctx_.link.client;
   ReadExchange x;
-  const int logic = client.readModuleRegisters(x, modulemap::LogicNumber, 1) ? x.registers[0] : 1;
+  const int logic =
+      modbus::readModuleRegisters(client, x, modulemap::LogicNumber, 1) ? x.registers[0] : 1;
   ctx_.link.status.setText(StatusLine::Logic, QStringLiteral("Логика ") + QString::number(logic));
-  const int map = client.readModuleRegisters(x, modulemap::InputMap, 1) ? x.registers[0] : 0;
+  const int map =
+      modbus::readModuleRegisters(client, x, modulemap::InputMap, 1) ? x.registers[0] : 0;
   const bool earthingSwitch = ctx_.link.mem.readInteger(linkkeys::kDriveType) != 0;
 
   ParameterTables::Firmware f = ctx_.tables().firmware();

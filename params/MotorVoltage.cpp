@@ -9,6 +9,7 @@
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
+#include "link/Exchange.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 #include "link/WorkerCommands.h"
@@ -21,8 +22,9 @@ const QString kError = QStringLiteral("Ошибка");
 bool MotorVoltage::writeMotorVoltage(uint16_t password, int currentType, QString* error) {
   const uint16_t values[2] = {password, otherType(currentType)};
   WriteExchange x;
-  if (ModbusRtuClient::withRetries(
-          [&] { return ctx_.link.client.writeModuleRegisters(x, kPasswordRegister, values, 2); }))
+  if (modbus::withRetries([&] {
+        return modbus::writeModuleRegisters(ctx_.link.client, x, kPasswordRegister, values, 2);
+      }))
     return true;
   if (error) *error = x.error;
   return false;
@@ -45,7 +47,7 @@ bool MotorVoltage::changeMotorVoltage() {
     return false;
   }
   ReadExchange x;
-  const bool accepted = ctx_.link.client.readModuleRegisters(x, kResultRegister, 1) &&
+  const bool accepted = modbus::readModuleRegisters(ctx_.link.client, x, kResultRegister, 1) &&
                         x.registers[0] == modulemap::kMotorChangeAccepted;
   // The module's verdict alone could come from an earlier change: the type must read back.
   const QString failure = accepted ? confirmType(otherType(currentType)) : QString();

@@ -6,6 +6,7 @@
 #include "core/Numbers.h"
 #include "core/ProgressLine.h"
 #include "core/Prompter.h"
+#include "link/Exchange.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 #include "params/ParameterFile.h"
@@ -97,7 +98,7 @@ bool ParameterComparison::writeDifferences(const ParameterDifferences& rows) {
   ParameterDifferences sent;
   for (const ParameterDifference& d : rows) {
     if (ctx_.link.flags.workerStopRequest) return false;  // the program is closing
-    if (!ctx_.link.client.writeModuleRegister(x, d.reg, *d.value)) {
+    if (!modbus::writeModuleRegister(ctx_.link.client, x, d.reg, *d.value)) {
       failure = x.error;
       break;
     }

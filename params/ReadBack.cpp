@@ -2,10 +2,11 @@
 
 #include <QStringList>
 
+#include "link/Exchange.h"
 #include "link/ModbusRtuClient.h"
 
 bool readWholeBlock(ModbusRtuClient& client, ReadExchange& x, uint16_t first, uint16_t count) {
-  if (!client.readModuleRegisters(x, first, count)) return false;
+  if (!modbus::readModuleRegisters(client, x, first, count)) return false;
   if (x.decodedCount >= count) return true;
   x.error = QStringLiteral("Ошибка получения результата из модуля");
   return false;

@@ -1,5 +1,6 @@
 #include "params/StatusReader.h"
 
+#include "link/Exchange.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 #include "registers/ModuleRegisters.h"
@@ -9,7 +10,7 @@ bool StatusReader::readStatus() {
   ModbusRtuClient& client = ctx_.link.client;
   ReadExchange x;
   auto read = [&](ParameterTables::Id id, uint16_t first, uint16_t count) {
-    if (!client.readModuleRegisters(x, first, count)) {
+    if (!modbus::readModuleRegisters(client, x, first, count)) {
       ctx_.link.showLinkFailure(x.error);
       return false;
     }

@@ -8,6 +8,7 @@
 #include "core/Prompter.h"
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
+#include "link/Exchange.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
 #include "link/WorkerCommands.h"
@@ -203,7 +204,7 @@ bool TableTransfer::writeChangedCells(ParameterTables::Id id) {
     if (closing()) return false;
     const uint16_t value = uint16_t(numbers[k]);
     const uint16_t reg = uint16_t(table.start + k);
-    if (!ctx_.link.client.writeModuleRegister(x, reg, value)) {
+    if (!modbus::writeModuleRegister(ctx_.link.client, x, reg, value)) {
       failure = x.error;
       break;
     }
@@ -247,7 +248,7 @@ bool TableTransfer::writeRadioChoice(uint16_t valueRead, uint16_t reg, bool chec
   if (state == valueRead) return true;
   if (closing()) return false;
   WriteExchange x;
-  if (!ctx_.link.client.writeModuleRegister(x, reg, state)) return fail(x.error);
+  if (!modbus::writeModuleRegister(ctx_.link.client, x, reg, state)) return fail(x.error);
   if (sent) sent->append({reg, state, outputLogicName(reg)});
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/ProgressLine.h"
+#include "link/Exchange.h"
 #include "params/ParameterState.h"
 #include "params/ParameterTables.h"
 

@@ -8,6 +8,7 @@
 
 #include "app/AppContext.h"
 #include "core/Prompter.h"
+#include "link/Exchange.h"
 #include "link/LinkSettings.h"
 #include "registers/ModuleRegisters.h"
 #include "sim/MemoryLine.h"
@@ -30,7 +31,7 @@ class AcceptedReads : public ExchangeObserver, public FrameObserver {
     pending = true;
     this->first = first;
   }
-  void registersWritten(uint8_t, uint16_t, const uint16_t*, int, bool, const QString&) override {}
+  void registersWritten(uint8_t, uint16_t, const uint16_t*, int, const ModbusResult&) override {}
   void exchanged(const ExchangeTrace& trace) override {
     if (trace.outcome == ExchangeOutcome::Ok && trace.requestLength >= 6 && trace.request[1] == 3)
       count = trace.request[4] << 8 | trace.request[5];
@@ -145,7 +146,7 @@ class Soak {
     bus_.setModulePlugged(false);
     uint32_t start = clock_.tick();
     ReadExchange x;
-    core_->link.client().readModuleRegisters(x, 16, 17);
+    modbus::readModuleRegisters(core_->link.client(), x, 16, 17);
     cost.failedReadMs = clock_.tick() - start;
     cycle.pollPass();  // the pass that finds the module gone
     start = clock_.tick();

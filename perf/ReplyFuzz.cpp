@@ -9,6 +9,7 @@
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
+#include "link/Exchange.h"
 #include "link/ModbusCrc.h"
 #include "link/ModbusRtuClient.h"
 #include "link/RtuFrame.h"
@@ -237,7 +238,7 @@ class Fuzzer {
       x->registerCount = r.count;
       x->registers.fill(kSentinel);
       x->decodedCount = kCountSentinel;
-      const bool ok = client_.readRegisters(*x);
+      const bool ok = modbus::readRegisters(client_, *x);
       const int kept = ok ? r.count : 0;
       for (int i = 0; i < int(x->registers.size()); ++i) {
         const uint16_t expected =
@@ -261,8 +262,8 @@ class Fuzzer {
     x->firstRegister = r.first;
     x->registerCount = r.count;
     std::copy(r.values.begin(), r.values.end(), x->values.begin());
-    const bool ok = r.function == Function::WriteSingle ? client_.writeRegister(*x)
-                                                        : client_.writeRegisters(*x);
+    const bool ok = r.function == Function::WriteSingle ? modbus::writeRegister(client_, *x)
+                                                        : modbus::writeRegisters(client_, *x);
     if (ok && !answers(r, reply)) fault(r, reply, "the client took a non-answer");
     if (!ok && x->error.isEmpty()) fault(r, reply, "a refused reply without its text");
     return ok;

@@ -13,6 +13,7 @@
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
+#include "link/Exchange.h"
 #include "link/LineTiming.h"
 #include "link/LinkSettings.h"
 #include "link/ModbusRtuClient.h"
@@ -91,10 +92,11 @@ bool run(const Setup& s, int exchanges) {
   x.slaveAddress = 100;
   x.firstRegister = kFirst;
   x.registerCount = kCount;
-  client.readRegisters(x);  // warm-up; the first exchange on a fresh port waits for a quiet line
+  modbus::readRegisters(client,
+                        x);  // warm-up; the first exchange on a fresh port waits for a quiet line
   for (int i = 0; i < exchanges; ++i) {
     const double c0 = cpuMs(), w0 = wallMs();
-    const bool ok = client.readRegisters(x);
+    const bool ok = modbus::readRegisters(client, x);
     const double w = wallMs() - w0, c = cpuMs() - c0;
     if (!ok) {
       ++failures;

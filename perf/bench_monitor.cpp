@@ -180,13 +180,11 @@ int main(int argc, char** argv) {
   uint8_t request[rtu::kMaxFrame];
   const int requestLength = rtu::encodeRead(request, 100, 16, 17);
   uint8_t reply[64] = {100, 3, 34};
-  const QString ok = QStringLiteral("OK");
   ExchangeTrace trace;
   trace.request = request;
   trace.requestLength = requestLength;
   trace.reply = reply;
   trace.replyLength = 39;
-  trace.result = &ok;
   const size_t before2 = heapInUse();
   {
     FrameRecorder recorder(clock);

@@ -5,6 +5,7 @@
 #include "core/Numbers.h"
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
+#include "link/Exchange.h"
 #include "link/ModbusRtuClient.h"
 #include "operation/EventLog.h"
 #include "operation/ModuleClock.h"
@@ -51,7 +52,7 @@ int runLog(const QString& count, const OperationContext& ctx, QTextStream& out, 
 
 int showClock(const OperationContext& ctx, QTextStream& out, QTextStream& err) {
   ReadExchange x;
-  if (!ctx.link().client.readModuleRegisters(x, ModuleClock::ClockLow, 2)) {
+  if (!modbus::readModuleRegisters(ctx.link().client, x, ModuleClock::ClockLow, 2)) {
     err << x.error << Qt::endl;
     return CliTool::Failure;
   }

@@ -6,6 +6,7 @@
 #include "bench/BenchSession.h"
 #include "bench/ReportArchive.h"
 #include "core/Numbers.h"
+#include "link/Exchange.h"
 #include "link/LinkKeys.h"
 #include "link/LinkSettings.h"
 #include "operation/Commands.h"
@@ -216,10 +217,10 @@ int CliTool::identify(const QString& name, const QStringList& args) {
   if (!openPort()) return Failure;
   ModbusRtuClient& client = session_->link.client();
   ReadExchange x;
-  if (!client.readModuleRegisters(x, modulemap::FirmwareVersion, 1)) return fail(x.error);
+  if (!modbus::readModuleRegisters(client, x, modulemap::FirmwareVersion, 1)) return fail(x.error);
   const uint16_t version = x.registers[0];
   const uint16_t revision =
-      client.readModuleRegisters(x, modulemap::FirmwareRevision, 1) ? x.registers[0] : 0;
+      modbus::readModuleRegisters(client, x, modulemap::FirmwareRevision, 1) ? x.registers[0] : 0;
   out_ << version;
   if (revision != 0) out_ << '.' << revision;
   out_ << Qt::endl;
@@ -238,7 +239,7 @@ int CliTool::read(const QString& name, const QStringList& args) {
   if (!openPort()) return Failure;
   ReadExchange x;
   for (int i = 0; i < repeat; ++i) {
-    if (!session_->link.client().readModuleRegisters(x, uint16_t(first), uint16_t(count)))
+    if (!modbus::readModuleRegisters(session_->link.client(), x, uint16_t(first), uint16_t(count)))
       return fail(x.error);
     QStringList values;
     for (int r = 0; r < x.decodedCount; ++r) values << QString::number(x.registers[r]);
@@ -267,7 +268,8 @@ int CliTool::write(const QString& name, const QStringList& args) {
   x.firstRegister = numbers[0];
   x.registerCount = uint16_t(n - 1);
   std::copy(numbers.begin() + 1, numbers.end(), x.values.begin());
-  if (!(single ? client.writeRegister(x) : client.writeRegisters(x))) return fail(x.error);
+  if (!(single ? modbus::writeRegister(client, x) : modbus::writeRegisters(client, x)))
+    return fail(x.error);
   if (x.slaveAddress == ModbusRtuClient::kBroadcastAddress)
     out_ << "broadcast sent to address 0; no reply is expected" << Qt::endl;
   return Ok;
@@ -327,7 +329,8 @@ int CliTool::refuseLongBlock(int requestBytes, int replyBytes, int count) {
   // Broadcasts wait for no reply.
   if (client.moduleAddress() == ModbusRtuClient::kBroadcastAddress) return Ok;
   uint32_t lineMs = 0;
-  const uint32_t shortfall = client.blockShortfallMs(requestBytes, replyBytes, &lineMs);
+  const uint32_t shortfall =
+      LinkSettings(session_->link.mem).blockShortfallMs(requestBytes, replyBytes, &lineMs);
   if (shortfall == 0) return Ok;
   const LineSettings line = LinkSettings(session_->link.mem).lineSettings();
   return fail(QStringLiteral("Блок из %1 регистров не успеет: при %2 бит/с запрос и ответ идут по "

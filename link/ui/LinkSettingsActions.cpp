@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <utility>
+#include <vector>
 
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
@@ -21,9 +23,11 @@
 
 namespace {
 
+using SavedValues = std::vector<std::pair<const SettingKey*, QString>>;
+
 // A combo box that shows no item (the stored index was out of range) leaves the key alone.
-void writeIndex(SettingsStore& mem, const SettingKey& key, const QComboBox* box) {
-  if (box->currentIndex() >= 0) mem.writeInteger(key, box->currentIndex());
+void saveIndex(SavedValues& saved, const SettingKey& key, const QComboBox* box) {
+  if (box->currentIndex() >= 0) saved.emplace_back(&key, QString::number(box->currentIndex()));
 }
 
 // The ports the system reports join COM1 to COM20, and every port present is shown in bold.
@@ -89,16 +93,18 @@ void programLinkSettings(QWidget* parent, const LinkContext& link) {
   for (const auto& [box, key] : boxes) box->setChecked(mem.readInteger(key) == 1);
 
   if (dlg.execute()) {
-    mem.writeString(kAddress, dlg.editAdr()->text());
-    writeIndex(mem, kSpeed, dlg.speedBox());
-    writeIndex(mem, kParity, dlg.parityBox());
-    writeIndex(mem, kStopBits, dlg.comboBoxStops());
-    mem.writeString(kPort, dlg.portBox()->currentText());
-    for (const auto& [edit, key] : edits) mem.writeString(key, edit->text());
+    // Saved in one go: the worker's next exchange sees all the old values or all the new.
+    SavedValues saved{{&kAddress, dlg.editAdr()->text()}};
+    saveIndex(saved, kSpeed, dlg.speedBox());
+    saveIndex(saved, kParity, dlg.parityBox());
+    saveIndex(saved, kStopBits, dlg.comboBoxStops());
+    saved.emplace_back(&kPort, dlg.portBox()->currentText());
+    for (const auto& [edit, key] : edits) saved.emplace_back(&key, edit->text());
     // Written only when changed: a mem.ini without the keys keeps their defaults unwritten.
     for (const auto& [box, key] : boxes)
       if (box->isChecked() != (mem.readInteger(key) == 1))
-        mem.writeInteger(key, box->isChecked() ? 1 : 0);
+        saved.emplace_back(&key, QString::number(box->isChecked() ? 1 : 0));
+    mem.writeTogether(saved);
     link.journal.append(
         QStringLiteral("Параметры связи программы: порт %1, адрес %2, скорость %3, "
                        "чётность %4, стоп-биты %5, быстрый обмен %6, эхо %7")

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "link/BusMonitor.h"
+#include "link/Exchange.h"
 #include "link/FrameRecorder.h"
 #include "link/LinkFixture.h"
 #include "support/Frames.h"
@@ -28,7 +29,7 @@ class BusMonitorTest : public LinkFixture {
     x.slaveAddress = slave;
     x.firstRegister = first;
     x.registerCount = count;
-    const bool ok = client.readRegisters(x);
+    const bool ok = modbus::readRegisters(client, x);
     if (error) *error = x.error;
     return ok;
   }
@@ -38,7 +39,7 @@ class BusMonitorTest : public LinkFixture {
     x.firstRegister = reg;
     x.registerCount = 1;
     x.values[0] = value;
-    const bool ok = client.writeRegister(x);
+    const bool ok = modbus::writeRegister(client, x);
     if (error) *error = x.error;
     return ok;
   }
@@ -157,7 +158,7 @@ TEST_F(BusMonitorTest, ScriptedSequenceWithEveryFailureKind) {
   line.silence();
   line.script(withCrc({16, 3, 2, 0, 1}));
   ReadExchange x;
-  ASSERT_TRUE(client.readRegistersAt(x, 16, 50, 1));
+  ASSERT_TRUE(modbus::readRegistersAt(client, x, 16, 50, 1));
   handOver();
   EXPECT_EQ(column(BusMonitor::Attempt).mid(row), QStringList({"1", "2", "3", "3"}));
   EXPECT_EQ(column(BusMonitor::Address).mid(row),
@@ -193,7 +194,7 @@ TEST_F(BusMonitorTest, RowsShowTheFramesFields) {
   w.values[0] = 258;
   w.values[1] = 7;
   line.script(withCrc({16, 16, 0, 50, 0, 2}));
-  ASSERT_TRUE(client.writeRegisters(w));
+  ASSERT_TRUE(modbus::writeRegisters(client, w));
   handOver();
   ASSERT_EQ(monitor.rowCount(), 6);
   const QStringList lines = [&] {
@@ -268,14 +269,12 @@ TEST_F(BusMonitorTest, KeepsTheLastFramesAndTheFilterFollows) {
 // A window thread that stalls costs it the oldest frames, never the client a wait.
 TEST_F(BusMonitorTest, RecorderDropsTheOldestWhenNobodyTakes) {
   const uint8_t request[] = {100, 3, 0, 16, 0, 1, 0x8D, 0xF6};
-  const QString ok = "OK";
   int announced = 0;
   QObject::connect(&recorder, &FrameRecorder::framesPending, [&] { ++announced; });
   for (int i = 0; i < int(FrameRecorder::kMaxPending) + 25; ++i) {
     ExchangeTrace t;
     t.request = request;
     t.requestLength = 8;
-    t.result = &ok;
     t.startedAt = t.endedAt = 1000 + uint32_t(i);
     recorder.exchanged(t);
   }

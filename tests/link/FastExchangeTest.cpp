@@ -1,7 +1,9 @@
 // "Быстрый обмен": the reply is taken the moment it is complete and the frame gap of silence
 // has followed it, the whole wait is bounded by sleep + receive + the reply's line time, and
 // requests keep the frame gap between them.
+#include "link/Exchange.h"
 #include "link/LinkFixture.h"
+#include "link/LinkSettings.h"
 #include "support/Frames.h"
 
 namespace {
@@ -62,14 +64,14 @@ TEST_F(FastExchangeTest, ReplyShapes) {
       x.firstRegister = 96;
       x.registerCount = 1;
       x.values[0] = 5;
-      ok = client.writeRegister(x);
+      ok = modbus::writeRegister(client, x);
       error = x.error;
     } else {
       ReadExchange x;
       x.slaveAddress = 100;
       x.firstRegister = 16;
       x.registerCount = 2;
-      ok = client.readRegisters(x);
+      ok = modbus::readRegisters(client, x);
       error = x.error;
       if (ok) {
         EXPECT_EQ(x.registers[0], 0x1234);
@@ -97,18 +99,18 @@ TEST_F(FastExchangeTest, LongBlockFitsOnlyInFastExchange) {
   x.registerCount = 125;
 
   line.script(reply, 295);
-  ASSERT_TRUE(client.readRegisters(x));
+  ASSERT_TRUE(modbus::readRegisters(client, x));
   EXPECT_EQ(x.decodedCount, 125);
   EXPECT_EQ(sinceRequest(), 295u + 4u);
-  EXPECT_EQ(client.blockShortfallMs(8, 255), 0u);
+  EXPECT_EQ(LinkSettings(mem).blockShortfallMs(8, 255), 0u);
 
   clock.sleep(500);
   mem.writeInteger("connect", "fast", 0);
   line.script(reply, 295);
-  EXPECT_FALSE(client.readRegisters(x));
+  EXPECT_FALSE(modbus::readRegisters(client, x));
   EXPECT_EQ(x.error, "Ошибка получения результата из модуля");
   uint32_t lineMs = 0;
-  EXPECT_EQ(client.blockShortfallMs(8, 255, &lineMs), 302u - 120u);
+  EXPECT_EQ(LinkSettings(mem).blockShortfallMs(8, 255, &lineMs), 302u - 120u);
   EXPECT_EQ(lineMs, 302u);
 }
 
@@ -127,7 +129,7 @@ TEST_F(FastExchangeTest, RequestsKeepTheFrameGap) {
     x.registerCount = 1;
     for (int i = 0; i < 2; ++i) {
       line.script(withCrc({100, 3, 2, 0, 1}));
-      ASSERT_TRUE(client.readRegisters(x));
+      ASSERT_TRUE(modbus::readRegisters(client, x));
     }
     ASSERT_EQ(line.requestTimes.size(), 2u);
     EXPECT_EQ(line.requestTimes[1] - line.requestTimes[0],
@@ -147,7 +149,7 @@ TEST_F(FastExchangeTest, FreshPortIsFlushedNotWaitedOn) {
   x.slaveAddress = 100;
   x.firstRegister = 768;
   x.registerCount = 1;
-  ASSERT_TRUE(client.readRegisters(x));
+  ASSERT_TRUE(modbus::readRegisters(client, x));
   EXPECT_EQ(x.registers[0], 0x4444);
   EXPECT_EQ(clock.tick() - start, ScriptedLine::kReplyMs + 4u);
 }
@@ -161,9 +163,9 @@ TEST_F(FastExchangeTest, LateReplyStillWaitsForAQuietLine) {
   x.slaveAddress = 100;
   x.firstRegister = 16;
   x.registerCount = 1;
-  EXPECT_FALSE(client.readRegisters(x));  // given up after 70 + 50 + 18 ms
+  EXPECT_FALSE(modbus::readRegisters(client, x));  // given up after 70 + 50 + 18 ms
   const uint32_t failedAt = clock.tick();
-  ASSERT_TRUE(client.readRegisters(x));
+  ASSERT_TRUE(modbus::readRegisters(client, x));
   EXPECT_EQ(x.registers[0], 0x2222);
   // The stale reply lands 12 ms after the failure; then 300 ms of quiet, and the reply.
   EXPECT_EQ(clock.tick() - failedAt, 12u + 300u + ScriptedLine::kReplyMs + 4u);

@@ -1,6 +1,7 @@
 // A reply answers its request or it is refused, and stale frames never meet the next request:
 // every shape a hostile line gives a reply, in both timings, at 9600 baud, where the request
 // takes 8.3 ms to leave and the module's reply is there 25 ms after it was written.
+#include "link/Exchange.h"
 #include "link/LinkFixture.h"
 #include "support/Frames.h"
 
@@ -32,7 +33,8 @@ class HostileRepliesTest : public LinkFixture {
   bool nextReadGetsItsOwn() {
     line.script(answer(18, 2));
     ReadExchange x = read(18, 2);
-    return client.readRegisters(x) && x.registers[0] == 18 * 257 && x.registers[1] == 19 * 257;
+    return modbus::readRegisters(client, x) && x.registers[0] == 18 * 257 &&
+           x.registers[1] == 19 * 257;
   }
   void setFast(bool fast) { mem.writeInteger("connect", "fast", fast ? 1 : 0); }
   // The first exchange on the port just opened waits for a quiet line; done, the next ones
@@ -78,7 +80,7 @@ TEST_F(HostileRepliesTest, ReplyShapesToARead) {
       else
         line.scriptSplit(c.reply, ScriptedLine::kReplyMs, c.rest, 2);
       ReadExchange x = read(16, 2);
-      const bool ok = client.readRegisters(x);
+      const bool ok = modbus::readRegisters(client, x);
       EXPECT_EQ(ok, c.error.isEmpty());
       EXPECT_EQ(x.error, ok ? QString() : c.error);
       EXPECT_EQ(x.registers[0], ok ? 16 * 257 : 0xAAAA);  // a refused reply changes nothing
@@ -112,12 +114,12 @@ TEST_F(HostileRepliesTest, LateReplyBeyondTheDrainIsRefusedByTheNextRequest) {
     setFast(c.fast);
     line.silence();
     ReadExchange x = read(16, 2);
-    EXPECT_FALSE(client.readRegisters(x));
+    EXPECT_FALSE(modbus::readRegisters(client, x));
     // The next request leaves once the line was quiet for 300 ms.
     line.arriveLater(c.stale, 300 + 12);
     line.script(answer(18, 2));
     ReadExchange next = read(18, 2);
-    EXPECT_FALSE(client.readRegisters(next));
+    EXPECT_FALSE(modbus::readRegisters(client, next));
     EXPECT_EQ(next.error, kLength);
     EXPECT_EQ(next.registers[0], 0xAAAA);
     EXPECT_TRUE(nextReadGetsItsOwn());
@@ -180,7 +182,8 @@ TEST_F(HostileRepliesTest, WriteReplyShapes) {
       x.firstRegister = 96;
       x.registerCount = 1;
       x.values[0] = 5;
-      const bool ok = c.single ? client.writeRegister(x) : client.writeRegisters(x);
+      const bool ok =
+          c.single ? modbus::writeRegister(client, x) : modbus::writeRegisters(client, x);
       EXPECT_EQ(ok, c.error.isEmpty());
       EXPECT_EQ(x.error, ok ? QString() : c.error);
       clock.sleep(1000);
@@ -218,11 +221,11 @@ TEST_F(HostileRepliesTest, QuietKeptAfterAFailure) {
       }
       line.silence();
       ReadExchange x = read(16, c.count);
-      EXPECT_FALSE(client.readRegisters(x));
+      EXPECT_FALSE(modbus::readRegisters(client, x));
       const uint32_t failedAt = clock.tick();
       line.script(answer(16, 2));
       x = read(16, 2);
-      EXPECT_TRUE(client.readRegisters(x));
+      EXPECT_TRUE(modbus::readRegisters(client, x));
       EXPECT_EQ(lastRequestUs() / 1000 - failedAt, c.quietMs);
       clock.sleep(1000);
     }
@@ -238,7 +241,7 @@ TEST_F(HostileRepliesTest, ASilentModuleCostsFiveAttemptsAndFourDrains) {
     setFast(fast);
     ReadExchange x;
     const uint32_t start = clock.tick();
-    EXPECT_FALSE(client.readModuleRegisters(x, 16, 1));
+    EXPECT_FALSE(modbus::readModuleRegisters(client, x, 16, 1));
     // An attempt waits sleep + receive (and in fast exchange the 18 ms the request and its
     // reply take on the line), and the next begins 300 ms after it gave up.
     EXPECT_EQ(clock.tick() - start, fast ? 5 * 138u + 4 * 300u : 5 * 120u + 4 * 300u);

@@ -1,5 +1,10 @@
+#include "link/Exchange.h"
 #include "link/LinkFixture.h"
+#include "link/LinkKeys.h"
+#include "link/ModbusTexts.h"
 #include "support/Frames.h"
+
+#include <utility>
 
 namespace {
 
@@ -24,16 +29,16 @@ class ModbusRtuClientTest : public LinkFixture {
 
 TEST_F(ModbusRtuClientTest, RequestFramesOfTheThreeFunctions) {
   ReadExchange r = read(16, 17);
-  client.readRegisters(r);
+  modbus::readRegisters(client, r);
   WriteExchange single = write(96, 0x1234);
-  client.writeRegister(single);
+  modbus::writeRegister(client, single);
   WriteExchange multi;
   multi.slaveAddress = 100;
   multi.firstRegister = 118;
   multi.registerCount = 2;
   multi.values[0] = 1234;
   multi.values[1] = 1;
-  client.writeRegisters(multi);
+  modbus::writeRegisters(client, multi);
 
   ASSERT_EQ(line.requests.size(), 3u);
   EXPECT_EQ(hex(line.requests[0]), "64 03 00 10 00 11 8D F6");
@@ -45,11 +50,44 @@ TEST_F(ModbusRtuClientTest, GoodReadDecodesRegistersHighByteFirst) {
   line.script(withCrc({100, 3, 4, 0x12, 0x34, 0x00, 0x07}));
   ReadExchange x = read();
   x.error = "earlier";
-  ASSERT_TRUE(client.readRegisters(x));
+  ASSERT_TRUE(modbus::readRegisters(client, x));
   EXPECT_EQ(x.decodedCount, 2);
   EXPECT_EQ(x.registers[0], 0x1234);
   EXPECT_EQ(x.registers[1], 7);
   EXPECT_EQ(x.error, "earlier");  // left as it was on success
+}
+
+// The client answers with a code and what the caller needs; the words are the table's.
+TEST_F(ModbusRtuClientTest, ResultCarriesTheCodeAndWhatTheCallerNeeds) {
+  using Code = ModbusResult::Code;
+  uint16_t values[2] = {7, 7};
+  line.script(withCrc({100, 0x83, 2}));
+  ModbusResult r = client.read(100, 16, 2, values);
+  EXPECT_EQ(r.code, Code::Exception);
+  EXPECT_EQ(r.exceptionCode, 2);
+  EXPECT_FALSE(r.write);
+  EXPECT_EQ(values[0], 7);  // a failed read leaves them
+  EXPECT_EQ(modbusText(r), "Ошибка модуля: код 2");
+
+  clock.sleep(1000);
+  line.script(withCrc({100, 3, 4, 0, 1, 0, 2}));
+  r = client.read(100, 16, 2, values);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.count, 2);
+  EXPECT_EQ(values[1], 2);
+  EXPECT_EQ(modbusText(r), "");
+
+  const size_t sent = line.requests.size();
+  r = client.writeMany(100, 0, values, 124);
+  EXPECT_EQ(r.code, Code::BadCount);
+  EXPECT_EQ(r.count, 124);
+  EXPECT_EQ(line.requests.size(), sent);
+
+  line.silence();
+  r = client.writeOne(100, 96, 5);
+  EXPECT_EQ(r.code, Code::NoReply);
+  EXPECT_TRUE(r.write);
+  EXPECT_EQ(modbusText(r), "Ошибка подтверждения записи из модуля");
 }
 
 // Each way a read reply can be wrong, and the text the user sees for it.
@@ -85,7 +123,7 @@ TEST_F(ModbusRtuClientTest, ReadFailureTable) {
       line.script(c.reply);
     ReadExchange x = read();
     x.registers[0] = 0xAAAA;
-    EXPECT_FALSE(client.readRegisters(x));
+    EXPECT_FALSE(modbus::readRegisters(client, x));
     EXPECT_EQ(x.error, c.error);
     EXPECT_EQ(x.errorCode, c.errorCode);
     EXPECT_EQ(x.registers[0], 0xAAAA);  // a failed read changes no register
@@ -96,12 +134,12 @@ TEST_F(ModbusRtuClientTest, ReadFailureTable) {
 TEST_F(ModbusRtuClientTest, ReadRequestThatCannotLeave) {
   line.writeMode = ScriptedLine::WriteMode::NeverFinishes;
   ReadExchange x = read();
-  EXPECT_FALSE(client.readRegisters(x));
+  EXPECT_FALSE(modbus::readRegisters(client, x));
   EXPECT_EQ(x.error, "Ошибка передачи команды чтения в модуль");
   EXPECT_TRUE(port.isOpen());
 
   line.writeMode = ScriptedLine::WriteMode::CannotStart;
-  EXPECT_FALSE(client.readRegisters(x));
+  EXPECT_FALSE(modbus::readRegisters(client, x));
   EXPECT_EQ(x.error, "Нет связи с портом");
   EXPECT_FALSE(port.isOpen());
 }
@@ -130,24 +168,23 @@ TEST_F(ModbusRtuClientTest, WriteFailureTable) {
     else
       line.script(c.reply);
     WriteExchange x = write(96, 5);
-    EXPECT_EQ(client.writeRegister(x), c.error.isEmpty());
+    EXPECT_EQ(modbus::writeRegister(client, x), c.error.isEmpty());
     EXPECT_EQ(x.error, c.error);
   }
 }
 
 TEST_F(ModbusRtuClientTest, WriteMultipleChecksTheEchoedRange) {
   line.script(withCrc({100, 16, 0, 50, 0, 1}));
-  WriteExchange x;
-  EXPECT_TRUE(client.writeRegisterAt(x, 100, 50, 9));
+  const uint16_t value = 9;
+  EXPECT_TRUE(client.writeMany(100, 50, &value, 1).ok());
   line.script(withCrc({100, 16, 0, 51, 0, 1}));
-  EXPECT_FALSE(client.writeRegisterAt(x, 100, 50, 9));
-  EXPECT_EQ(x.error, "Ошибка в данных в ответе от модуля");
+  EXPECT_EQ(modbusText(client.writeMany(100, 50, &value, 1)), "Ошибка в данных в ответе от модуля");
 }
 
 TEST_F(ModbusRtuClientTest, WriteThatCannotStartKeepsThePortOpen) {
   line.writeMode = ScriptedLine::WriteMode::CannotStart;
   WriteExchange x = write(96, 5);
-  EXPECT_FALSE(client.writeRegisters(x));
+  EXPECT_FALSE(modbus::writeRegisters(client, x));
   EXPECT_EQ(x.error, "Ошибка передачи команды записи в модуль");
   EXPECT_TRUE(port.isOpen());
 }
@@ -156,18 +193,18 @@ TEST_F(ModbusRtuClientTest, WrappersRetryFiveTimes) {
   for (int i = 0; i < 4; ++i) line.silence();
   line.script(withCrc({100, 3, 2, 0, 9}));
   ReadExchange x;
-  EXPECT_TRUE(client.readModuleRegisters(x, 768, 1));
+  EXPECT_TRUE(modbus::readModuleRegisters(client, x, 768, 1));
   EXPECT_EQ(line.requests.size(), 5u);
   EXPECT_EQ(x.registers[0], 9);
 
   line.requests.clear();
   for (int i = 0; i < 6; ++i) line.silence();
-  EXPECT_FALSE(client.readModuleRegisters(x, 768, 1));
+  EXPECT_FALSE(modbus::readModuleRegisters(client, x, 768, 1));
   EXPECT_EQ(line.requests.size(), 5u);
 
   line.requests.clear();
   WriteExchange w;
-  EXPECT_FALSE(client.writeRegisterAtRetry(w, 16, 50, 0x00FF));
+  EXPECT_FALSE(modbus::writeRegisterAtRetry(client, w, 16, 50, 0x00FF));
   EXPECT_EQ(line.requests.size(), 5u);
   EXPECT_EQ(hex(line.requests[0]), hex(withCrc({16, 16, 0, 50, 0, 1, 2, 0, 0xFF})));
 }
@@ -176,7 +213,7 @@ TEST_F(ModbusRtuClientTest, ModuleAddressIsTheLowByteOfAdr) {
   mem.writeInteger("connect", "adr", 0x1FF);
   line.script(withCrc({0xFF, 3, 2, 0, 1}));
   ReadExchange x;
-  EXPECT_TRUE(client.readModuleRegisters(x, 768, 1));
+  EXPECT_TRUE(modbus::readModuleRegisters(client, x, 768, 1));
   EXPECT_EQ(uint8_t(line.requests[0][0]), 0xFF);
 }
 
@@ -185,17 +222,17 @@ TEST_F(ModbusRtuClientTest, LateReplyIsNotTakenForTheNextExchange) {
   line.script(withCrc({100, 3, 2, 0x11, 0x11}), 150);  // budget is sleep 70 + receive 50
   line.script(withCrc({100, 3, 2, 0x22, 0x22}));
   ReadExchange x = read(16, 1);
-  EXPECT_FALSE(client.readRegisters(x));
+  EXPECT_FALSE(modbus::readRegisters(client, x));
   clock.sleep(200);  // the stale reply lands in the port before the next request
-  ASSERT_TRUE(client.readRegisters(x));
+  ASSERT_TRUE(modbus::readRegisters(client, x));
   EXPECT_EQ(x.registers[0], 0x2222);
 
   // Still on its way when the next request would leave: the line must fall quiet first.
   line.script(withCrc({100, 3, 2, 0x33, 0x33}), 150);
   line.script(withCrc({100, 3, 2, 0x44, 0x44}));
-  EXPECT_FALSE(client.readRegisters(x));
+  EXPECT_FALSE(modbus::readRegisters(client, x));
   const uint32_t failedAt = clock.tick();
-  ASSERT_TRUE(client.readRegisters(x));
+  ASSERT_TRUE(modbus::readRegisters(client, x));
   EXPECT_EQ(x.registers[0], 0x4444);
   // Quiet for the drain (300 ms) after the stale reply (30 ms after the failure), then 80 ms of
   // exchange: 70 ms sleep, then the 10 ms interval after the reply that is waiting.
@@ -203,25 +240,25 @@ TEST_F(ModbusRtuClientTest, LateReplyIsNotTakenForTheNextExchange) {
   // After a good exchange the next one starts at once.
   line.script(withCrc({100, 3, 2, 0x55, 0x55}));
   const uint32_t start = clock.tick();
-  ASSERT_TRUE(client.readRegisters(x));
+  ASSERT_TRUE(modbus::readRegisters(client, x));
   EXPECT_EQ(clock.tick() - start, 80u);
 }
 
 // Nothing that cannot be a valid request reaches the bus.
 TEST_F(ModbusRtuClientTest, RequestsOfNoOrTooManyRegistersAreRefused) {
   ReadExchange r = read(64, 0);
-  EXPECT_FALSE(client.readRegisters(r));
+  EXPECT_FALSE(modbus::readRegisters(client, r));
   EXPECT_EQ(r.error, "Недопустимое число регистров в запросе: 0");
   r.registerCount = 126;
-  EXPECT_FALSE(client.readRegisters(r));
+  EXPECT_FALSE(modbus::readRegisters(client, r));
   WriteExchange w;
-  EXPECT_FALSE(client.writeModuleRegisters(w, 0, w.values.data(), 0));
-  EXPECT_FALSE(client.writeModuleRegisters(w, 0, w.values.data(), 124));
+  EXPECT_FALSE(modbus::writeModuleRegisters(client, w, 0, w.values.data(), 0));
+  EXPECT_FALSE(modbus::writeModuleRegisters(client, w, 0, w.values.data(), 124));
   EXPECT_EQ(w.error, "Недопустимое число регистров в запросе: 124");
   // Nobody answers a broadcast: reading one could only fail after every attempt.
   r = read(64, 1);
   r.slaveAddress = 0;
-  EXPECT_FALSE(client.readRegisters(r));
+  EXPECT_FALSE(modbus::readRegisters(client, r));
   EXPECT_EQ(r.error,
             "Чтение по адресу 0 невозможно: на широковещательный запрос модули не отвечают");
   EXPECT_TRUE(line.requests.empty());
@@ -230,25 +267,63 @@ TEST_F(ModbusRtuClientTest, RequestsOfNoOrTooManyRegistersAreRefused) {
 TEST_F(ModbusRtuClientTest, TimingIsReadAtEveryCall) {
   line.script(withCrc({100, 3, 2, 0, 1}), 130);  // too late for sleep 70 + receive 50
   ReadExchange x = read(16, 1);
-  EXPECT_FALSE(client.readRegisters(x));
+  EXPECT_FALSE(modbus::readRegisters(client, x));
   clock.sleep(100);
   mem.writeInteger("connect", "sleep", 120);
   line.script(withCrc({100, 3, 2, 0, 1}), 130);
   const uint32_t start = clock.tick();
-  EXPECT_TRUE(client.readRegisters(x));
+  EXPECT_TRUE(modbus::readRegisters(client, x));
   // The stale reply is taken off the line, which must then stay quiet for the drain (300 ms);
   // the new sleep (120 ms) holds the read until the reply is there at 130 ms, and it ends one
   // interval time-out (10 ms) after its last byte.
   EXPECT_EQ(clock.tick() - start, 300u + 140u);
 }
 
+// The link dialog saves its keys together while an exchange may be under way on the worker. A
+// failed exchange then sets the quiet the next one waits for from its own settings only: the
+// old drain with the old sleep + receive, never the new drain with the old wait.
+TEST_F(ModbusRtuClientTest, SaveInMidExchangeAppliesWholeToTheNextOne) {
+  struct SavingLine : ScriptedLine {
+    using ScriptedLine::ScriptedLine;
+    std::function<void()> onWrite;
+    IoResult write(const uint8_t* data, int size, uint32_t waitMs) override {
+      if (onWrite) std::exchange(onWrite, nullptr)();
+      return ScriptedLine::write(data, size, waitMs);
+    }
+  };
+  SavingLine saving(clock);
+  SerialPortLink savingPort(saving, mem, status);
+  ModbusRtuClient savingClient(savingPort, mem, clock);
+  savingPort.openPort("COM1");
+  saving.onWrite = [&] {
+    const std::pair<const SettingKey*, QString> saved[] = {
+        {&linkkeys::kDrain, "1000"}, {&linkkeys::kSleep, "20"}, {&linkkeys::kReceive, "40"}};
+    mem.writeTogether(saved);
+  };
+  saving.silence();
+  uint16_t values[1] = {};
+  const uint32_t start = clock.tick();
+  const ModbusResult silent = savingClient.read(100, 16, 1, values);
+  EXPECT_EQ(silent.code, ModbusResult::Code::NoReply);
+  // The fresh port's quiet (sleep + receive), then the old sleep and receive.
+  EXPECT_EQ(clock.tick() - start, 120u + 70u + 50u);
+  const uint32_t failedAt = clock.tick();
+  saving.script(withCrc({100, 3, 2, 0, 7}));
+  ReadExchange x = read(16, 1);
+  ASSERT_TRUE(modbus::readRegisters(savingClient, x)) << x.error.toStdString();
+  // The old drain (300 ms) before the request; then the new sleep (20 ms), the reply at 25 ms
+  // and the interval time-out (10 ms) after it.
+  EXPECT_EQ(saving.requestTimes.back() / 1000 - failedAt, 300u);
+  EXPECT_EQ(clock.tick() - failedAt, 300u + 35u);
+}
+
 TEST_F(ModbusRtuClientTest, ZeroSendTimeCountsOnlyAWriteThatFinishedAtOnce) {
   mem.writeInteger("connect", "send", 0);
   line.script(withCrc({100, 3, 2, 0, 1}));
   ReadExchange x = read(16, 1);
-  EXPECT_TRUE(client.readRegisters(x));
+  EXPECT_TRUE(modbus::readRegisters(client, x));
   line.writeMode = ScriptedLine::WriteMode::NeverFinishes;
-  EXPECT_FALSE(client.readRegisters(x));
+  EXPECT_FALSE(modbus::readRegisters(client, x));
   EXPECT_EQ(x.error, "Ошибка передачи команды чтения в модуль");
 }
 
@@ -265,7 +340,7 @@ TEST_F(ModbusRtuClientTest, FirstExchangeOnAFreshPortWaitsForAQuietLine) {
   line.script(withCrc({100, 3, 2, 0x44, 0x44}));
   ReadExchange x = read(768, 1);
   const uint32_t start = clock.tick();
-  ASSERT_TRUE(client.readRegisters(x));
+  ASSERT_TRUE(modbus::readRegisters(client, x));
   EXPECT_EQ(x.registers[0], 0x4444);
   EXPECT_EQ(clock.tick() - start, 60u + 120u + 80u);
 }

@@ -7,7 +7,9 @@
 
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
+#include "link/Exchange.h"
 #include "link/ModbusRtuClient.h"
+#include "link/ModbusTexts.h"
 #include "link/SerialPortLink.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
@@ -41,18 +43,18 @@ TEST_F(SimulatedBus, DroppedAndCorruptedRepliesAreRetried) {
   bus.faults().failNext(FaultKind::Drop, 2);
   bus.faults().failNext(FaultKind::Crc, 2);
   ReadExchange x;
-  ASSERT_TRUE(client.readModuleRegisters(x, 16, 17));
+  ASSERT_TRUE(modbus::readModuleRegisters(client, x, 16, 17));
   EXPECT_EQ(line.requestCount(), 5);
   EXPECT_EQ(x.registers[0], 1);
 
   bus.faults().failNext(FaultKind::Address, 5);
-  EXPECT_FALSE(client.readModuleRegisters(x, 16, 17));
+  EXPECT_FALSE(modbus::readModuleRegisters(client, x, 16, 17));
   EXPECT_EQ(x.error, "Ошибочный адрес модуля в ответе от модуля");
 }
 
 TEST_F(SimulatedBus, ExceptionFromTheModule) {
   ReadExchange x;
-  EXPECT_FALSE(client.readModuleRegisters(x, 1000, 1));  // not in the register map
+  EXPECT_FALSE(modbus::readModuleRegisters(client, x, 1000, 1));  // not in the register map
   EXPECT_EQ(x.errorCode, 2);
   EXPECT_EQ(x.error, "Ошибка модуля: код 2");
 }
@@ -69,10 +71,10 @@ TEST_F(SimulatedBus, StaleReplyIsNotTakenForTheNextBlock) {
   inputs.firstRegister = 16;
   errors.firstRegister = 48;
   inputs.registerCount = errors.registerCount = 1;
-  EXPECT_FALSE(client.readRegisters(inputs));
+  EXPECT_FALSE(modbus::readRegisters(client, inputs));
   EXPECT_EQ(inputs.error, "Ошибка получения результата из модуля");
   clock.sleep(200);
-  ASSERT_TRUE(client.readRegisters(errors));
+  ASSERT_TRUE(modbus::readRegisters(client, errors));
   EXPECT_EQ(errors.registers[0], 0x2222);
 }
 
@@ -83,22 +85,22 @@ TEST_F(SimulatedBus, EmulatedLineTime) {
   mem.writeInteger("connect", "receive", 200);
   ReadExchange x;
   // The first exchange on a port just opened waits for the line to fall quiet.
-  ASSERT_TRUE(client.readModuleRegisters(x, 768, 1));
+  ASSERT_TRUE(modbus::readModuleRegisters(client, x, 768, 1));
   const uint32_t start = clock.tick();
-  ASSERT_TRUE(client.readModuleRegisters(x, 16, 17));
+  ASSERT_TRUE(modbus::readModuleRegisters(client, x, 16, 17));
   // 8 request + 39 reply characters at 1.04 ms, the turnaround, then the 10 ms interval.
   EXPECT_NEAR(double(clock.tick() - start), 47 * 10000.0 / 9600 + 5 + 10, 2.0);
 
   // With the default 50 ms for the reply, 17 registers at 9600 baud cannot arrive in time.
   mem.writeInteger("connect", "receive", 30);
-  EXPECT_FALSE(client.readModuleRegisters(x, 16, 17));
+  EXPECT_FALSE(modbus::readModuleRegisters(client, x, 16, 17));
   EXPECT_EQ(x.error, "Ошибка получения результата из модуля");
 }
 
 TEST_F(SimulatedBus, VanishedPortClosesOnRead) {
   line.setUnplugged(true);
   ReadExchange x;
-  EXPECT_FALSE(client.readModuleRegisters(x, 16, 1));
+  EXPECT_FALSE(modbus::readModuleRegisters(client, x, 16, 1));
   EXPECT_EQ(x.error, "Нет связи с портом");
   EXPECT_FALSE(port.isOpen());
 }
@@ -123,15 +125,16 @@ TEST_F(SimulatedBus, AdapterEchoIsDroppedOnlyWhenSet) {
     r.slaveAddress = 100;
     r.firstRegister = 97;
     r.registerCount = 1;
-    ASSERT_TRUE(client.readRegisters(r)) << r.error.toStdString();
+    ASSERT_TRUE(modbus::readRegisters(client, r)) << r.error.toStdString();
     EXPECT_EQ(r.registers[0], 0x1234);
-    WriteExchange w;
-    EXPECT_TRUE(client.writeRegisterAt(w, 100, 97, 0x4321)) << w.error.toStdString();
+    const uint16_t value = 0x4321;
+    const ModbusResult written = client.writeMany(100, 97, &value, 1);
+    EXPECT_TRUE(written.ok()) << modbusText(written).toStdString();
     EXPECT_EQ(bus.module().get(97), 0x4321);
     bus.module().set(97, 0x1234);
 
     mem.writeInteger("connect", "echo", 0);
-    EXPECT_FALSE(client.readRegisters(r));
+    EXPECT_FALSE(modbus::readRegisters(client, r));
     clock.sleep(500);
   }
   // A module that stays silent: the echo alone is no reply.
@@ -141,7 +144,7 @@ TEST_F(SimulatedBus, AdapterEchoIsDroppedOnlyWhenSet) {
   r.slaveAddress = 100;
   r.firstRegister = 97;
   r.registerCount = 1;
-  EXPECT_FALSE(client.readRegisters(r));
+  EXPECT_FALSE(modbus::readRegisters(client, r));
   EXPECT_EQ(r.error, "Ошибка получения результата из модуля");
 }
 
@@ -164,7 +167,7 @@ class HostileModule : public SimulatedBus {
   // The block as the module holds it now, read with the retries of every caller.
   bool readsTrue(uint16_t first, uint16_t count) {
     ReadExchange x;
-    if (!client.readModuleRegisters(x, first, count)) return false;
+    if (!modbus::readModuleRegisters(client, x, first, count)) return false;
     for (uint16_t i = 0; i < count; ++i)
       if (x.registers[i] != bus.module().get(uint16_t(first + i))) return false;
     return true;
@@ -210,9 +213,9 @@ TEST_F(HostileModule, TheVersionIsNeverTakenForTheRevision) {
       bus.faults().setTwiceMs(60);
       bus.faults().failNext(kind, 1, version);
       ReadExchange x;
-      ASSERT_TRUE(client.readModuleRegisters(x, 768, 1));
+      ASSERT_TRUE(modbus::readModuleRegisters(client, x, 768, 1));
       EXPECT_EQ(x.registers[0], 205);
-      ASSERT_TRUE(client.readModuleRegisters(x, 769, 1));
+      ASSERT_TRUE(modbus::readModuleRegisters(client, x, 769, 1));
       EXPECT_EQ(x.registers[0], 7);
       bus.faults().clear();
       clock.sleep(2000);
@@ -230,7 +233,7 @@ TEST_F(HostileModule, ShortAndEmptyRepliesAreRetried) {
       EXPECT_TRUE(readsTrue(97, 13));
       bus.faults().failAlways(kind, {97, 109});
       ReadExchange x;
-      EXPECT_FALSE(client.readModuleRegisters(x, 97, 13));
+      EXPECT_FALSE(modbus::readModuleRegisters(client, x, 97, 13));
       EXPECT_EQ(x.error, "Ошибочная длина ответа от модуля");
       bus.faults().clear();
     }

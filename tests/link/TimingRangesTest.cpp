@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/Clock.h"
+#include "link/Exchange.h"
 #include "link/LinkKeys.h"
 #include "link/LinkSession.h"
 #include "link/LinkSettings.h"
@@ -103,7 +104,7 @@ TEST(TimingRanges, RefusalIsToldOncePerValueAndTheDefaultReachesTheLine) {
   line.script(withCrc({100, 3, 2, 0, 7}));
   ReadExchange x;
   const uint32_t start = clock.tick();
-  ASSERT_TRUE(session.client().readModuleRegisters(x, 16, 1));
+  ASSERT_TRUE(modbus::readModuleRegisters(session.client(), x, 16, 1));
   EXPECT_LE(clock.tick() - start, 120u + 70u + 10u);  // the quiet of a port just opened
 
   // Opened again: nothing new to tell. Another value is told.

@@ -13,8 +13,10 @@
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
+#include "link/Exchange.h"
 #include "link/LinkSettings.h"
 #include "link/ModbusRtuClient.h"
+#include "link/ModbusTexts.h"
 #include "link/RtuFrame.h"
 #include "link/SerialPortLink.h"
 #include "link/SystemSerialLine.h"
@@ -67,21 +69,22 @@ TEST_F(Win32SerialLineTest, ReadsAndWritesTheModule) {
   EXPECT_TRUE(port.takeLineSettingsError().isEmpty());
   EXPECT_TRUE(port.portAlive());
   ReadExchange x;
-  ASSERT_TRUE(client.readModuleRegisters(x, 768, 1)) << x.error.toStdString();
+  ASSERT_TRUE(modbus::readModuleRegisters(client, x, 768, 1)) << x.error.toStdString();
   EXPECT_EQ(x.registers[0], 205);
 
-  WriteExchange w;
-  ASSERT_TRUE(client.writeRegisterAt(w, client.moduleAddress(), 99, 31)) << w.error.toStdString();
-  ASSERT_TRUE(client.readModuleRegisters(x, 99, 1));
+  const uint16_t value = 31;
+  const ModbusResult written = client.writeMany(client.moduleAddress(), 99, &value, 1);
+  ASSERT_TRUE(written.ok()) << modbusText(written).toStdString();
+  ASSERT_TRUE(modbus::readModuleRegisters(client, x, 99, 1));
   EXPECT_EQ(x.registers[0], 31);
   // One frame of many registers, as the tables are written.
-  w = WriteExchange{};
+  WriteExchange w;
   w.slaveAddress = client.moduleAddress();
   w.firstRegister = 97;
   w.registerCount = 3;
   w.values[0] = 7, w.values[1] = 8, w.values[2] = 9;
-  ASSERT_TRUE(client.writeRegisters(w)) << w.error.toStdString();
-  ASSERT_TRUE(client.readModuleRegisters(x, 97, 3));
+  ASSERT_TRUE(modbus::writeRegisters(client, w)) << w.error.toStdString();
+  ASSERT_TRUE(modbus::readModuleRegisters(client, x, 97, 3));
   EXPECT_EQ(x.registers[2], 9);
 }
 
@@ -112,7 +115,7 @@ TEST_F(Win32SerialLineTest, ReadGivenUpIsCancelled) {
   sendRead(1);
   ASSERT_EQ(line.read(buffer, 2, 5, &received), IoResult::Pending);  // the reply is still coming
   ReadExchange x;
-  ASSERT_TRUE(client.readModuleRegisters(x, 768, 1)) << x.error.toStdString();
+  ASSERT_TRUE(modbus::readModuleRegisters(client, x, 768, 1)) << x.error.toStdString();
   EXPECT_EQ(x.registers[0], 205);
 }
 
@@ -181,12 +184,12 @@ TEST_F(Win32SerialLineTest, AdapterPulledOutAndBack) {
   };
   ASSERT_TRUE(open());
   ReadExchange x;
-  ASSERT_TRUE(client.readModuleRegisters(x, 16, 2));
+  ASSERT_TRUE(modbus::readModuleRegisters(client, x, 16, 2));
 
   command("unplug");
   QElapsedTimer t;  // the simulator takes the command between two requests
   t.start();
-  while (client.readModuleRegisters(x, 16, 2) && t.elapsed() < 5000) {
+  while (modbus::readModuleRegisters(client, x, 16, 2) && t.elapsed() < 5000) {
   }
   EXPECT_FALSE(port.portAlive());
   port.closePort();
@@ -195,7 +198,7 @@ TEST_F(Win32SerialLineTest, AdapterPulledOutAndBack) {
 
   command("plug");
   ASSERT_TRUE(reopenWithin(5000));
-  EXPECT_TRUE(client.readModuleRegisters(x, 16, 2)) << x.error.toStdString();
+  EXPECT_TRUE(modbus::readModuleRegisters(client, x, 16, 2)) << x.error.toStdString();
 }
 
 }  // namespace

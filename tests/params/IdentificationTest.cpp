@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "link/Exchange.h"
 #include "params/Identification.h"
 #include "params/ParameterSession.h"
 #include "sim/MemoryLine.h"
@@ -133,7 +134,7 @@ TEST_F(IdentificationTest, NameSections) {
     bus.module().setInputMap(c.map);
     Identification id(core->parameters.context());
     id.selectFirmwareLayout();
-    if (c.logicReadFails) bus.faults().failNext(FaultKind::Drop, ModbusRtuClient::kAttempts);
+    if (c.logicReadFails) bus.faults().failNext(FaultKind::Drop, modbus::kAttempts);
     EXPECT_EQ(id.selectNameSections(), c.logicReadFails ? 1 : c.logic);
     EXPECT_EQ(core->parameters.state.tables.firmware().diSection, c.di);
     EXPECT_EQ(core->parameters.state.tables.firmware().errSection, c.err);

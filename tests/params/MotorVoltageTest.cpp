@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "link/Exchange.h"
 #include "params/MotorVoltage.h"
 #include "params/ParameterSession.h"
 #include "support/SimSession.h"
@@ -94,7 +95,7 @@ TEST_F(MotorVoltageTest, RefusedPasswordOrUnreadableResultSaysWrongPassword) {
   sim->bus.module().setWriteHook([this](uint16_t, uint16_t) { sim->bus.setModulePlugged(false); });
   change("5249");
   EXPECT_EQ(reg(ModuleModel::MotorVoltageType), 1);
-  EXPECT_EQ(sim->line->requestCount() - requestsBefore, perPass + 1 + ModbusRtuClient::kAttempts);
+  EXPECT_EQ(sim->line->requestCount() - requestsBefore, perPass + 1 + modbus::kAttempts);
   EXPECT_EQ(boxes(), (Boxes{{"Ошибка", "Неверный пароль при смене напряжения мотора"}}));
   EXPECT_TRUE(core().link.commands.pending(WorkerCommands::MainRead));
 }
@@ -171,7 +172,7 @@ TEST_F(MotorVoltageTest, WriteNeverAcknowledgedGivesItsErrorAndReadsNoResult) {
     const int before = sim->line->requestCount();
     // Served directly: a pass would not get past its status read on this line.
     EXPECT_FALSE(MotorVoltage(core().parameters.context()).changeMotorVoltage());
-    EXPECT_EQ(sim->line->requestCount() - before, ModbusRtuClient::kAttempts);  // no read of 269
+    EXPECT_EQ(sim->line->requestCount() - before, modbus::kAttempts);  // no read of 269
     EXPECT_EQ(boxes(), (Boxes{{"Ошибка", c.error}}));
     EXPECT_FALSE(core().link.commands.pending(WorkerCommands::MainRead));
     EXPECT_EQ(reg(ModuleModel::MotorVoltageType), c.typeAfter);
@@ -212,7 +213,7 @@ TEST_F(MotorVoltageTest, JournalNeverHoldsThePassword) {
     EXPECT_FALSE(entry.contains("31337")) << entry.toStdString();
     if (entry.contains("рег. 118: ***; рег. 119: ")) ++passwordWrites;
   }
-  EXPECT_EQ(passwordWrites, 2 + ModbusRtuClient::kAttempts);
+  EXPECT_EQ(passwordWrites, 2 + modbus::kAttempts);
 }
 
 }  // namespace
