@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "../bench/RecordsFixture.h"
+#include "bench/RecordsFixture.h"
 #include "tools/CliTool.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "app/ui/PasswordDialog.h"
-#include "ui/ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/ui/WidgetPrompter.h"
-#include "ui/ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 namespace {
 

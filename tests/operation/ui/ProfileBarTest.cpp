@@ -19,7 +19,7 @@
 #include "operation/ui/ProfileButtonDialog.h"
 #include "params/Identification.h"
 #include "support/ScriptedLine.h"
-#include "ui/ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 namespace {
 

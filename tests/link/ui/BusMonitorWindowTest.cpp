@@ -20,7 +20,7 @@
 #include "link/ui/BusMonitorWindow.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
-#include "ui/ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "link/WorkerCommands.h"
 #include "params/ui/ParameterFileDialogs.h"
 #include "support/SimCore.h"
-#include "ui/ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "params/ui/MotorVoltageAction.h"
 #include "params/ui/MotorVoltageDialog.h"
 #include "support/ScriptedLine.h"
-#include "ui/ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 namespace {
 

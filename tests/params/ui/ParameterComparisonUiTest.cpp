@@ -13,7 +13,7 @@
 #include "params/ui/ParameterComparisonAction.h"
 #include "params/ui/ParameterComparisonDialog.h"
 #include "support/SimCore.h"
-#include "ui/ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 namespace {
 

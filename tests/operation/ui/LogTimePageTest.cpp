@@ -24,7 +24,7 @@
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
 #include "support/WaitUntil.h"
-#include "ui/ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -20,9 +20,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "../bench/RecordsFixture.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SidePanel.h"
+#include "bench/RecordsFixture.h"
 #include "bench/ui/BenchToolBar.h"
 #include "bench/ui/BenchUi.h"
 #include "bench/ui/CurrentWindowsDialog.h"
@@ -35,8 +35,8 @@
 #include "link/WorkerCommands.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
+#include "support/ModalAnswerer.h"
 #include "support/WaitUntil.h"
-#include "ui/ModalAnswerer.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "params/ui/MainPage.h"
 #include "params/ui/ParameterGrid.h"
 #include "params/ui/ServicePage.h"
-#include "ui/ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "link/ui/ProgramSettingsDialog.h"
 #include "support/ScriptedLine.h"
 #include "support/TypedInputs.h"
-#include "ui/ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 namespace {
 
