@@ -18,6 +18,7 @@
 #include "core/SettingsStore.h"
 #include "link/LinkFlags.h"
 #include "link/LinkKeys.h"
+#include "link/WorkerCommands.h"
 
 namespace {
 
