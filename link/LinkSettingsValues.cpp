@@ -121,3 +121,8 @@ const QStringList& ProgramSettingsValues::driveTypeItems() {
                                     QStringLiteral("Заземляющий нож")};
   return items;
 }
+
+QString programSettingsJournalLine(const ProgramSettingsValues& values) {
+  return QStringLiteral("Настройки программы: период опроса %1 мс, тип привода %2")
+      .arg(values.period, itemText(ProgramSettingsValues::driveTypeItems(), values.driveType));
+}

@@ -56,3 +56,5 @@ struct ProgramSettingsValues {
 
   static const QStringList& driveTypeItems();
 };
+// The session journal's line for confirmed program settings.
+QString programSettingsJournalLine(const ProgramSettingsValues& values);

@@ -16,10 +16,6 @@ class PasswordDialog : public QDialog {
   int askAccessLevel();
   int accessLevel() const { return accessLevel_; }
 
-  QLineEdit* passwordEdit() const { return passwordEdit_; }
-  QPushButton* buttonOK() const { return buttonOK_; }
-  QPushButton* buttonCancel() const { return buttonCancel_; }
-
  protected:
   void showEvent(QShowEvent* event) override;
 

@@ -38,21 +38,19 @@ void programSettings(QWidget* parent, const LinkContext& link) {
   link.status.setPollTimerActive(false);
   SettingsStore& mem = link.mem;
   ProgramSettingsDialog form(parent);
-  form.periodEdit()->setText(mem.readString(linkkeys::kPollPeriod));
   const int type = mem.readInteger(linkkeys::kDriveType);
-  form.comboBoxType()->setCurrentIndex(type);
+  form.setValues({mem.readString(linkkeys::kPollPeriod), type});
   form.exec();
   if (form.isAccepted()) {
-    mem.writeString(linkkeys::kPollPeriod, form.periodEdit()->text());
-    const int chosen = form.comboBoxType()->currentIndex();
-    if (chosen >= 0 && chosen != type) {
-      mem.writeInteger(linkkeys::kDriveType, chosen);
+    const ProgramSettingsValues values = form.values();
+    mem.writeString(linkkeys::kPollPeriod, values.period);
+    if (values.driveType >= 0 && values.driveType != type) {
+      mem.writeInteger(linkkeys::kDriveType, values.driveType);
       // The input names depend on the drive type: the worker identifies the module again at
       // its next pass, between two exchanges, and builds the tables with the new names.
       link.commands.reidentify();
     }
-    link.journal.append(QStringLiteral("Настройки программы: период опроса %1 мс, тип привода %2")
-                            .arg(form.periodEdit()->text(), form.comboBoxType()->currentText()));
+    link.journal.append(programSettingsJournalLine(values));
     flushOrReport(mem, link.prompter);
   }
   // The poll timer takes the period as it starts again.

@@ -264,15 +264,15 @@ TEST_F(LinkDialogsTest, ProgramSettingsKeepTheWindowOpenOnABadPeriod) {
     auto* form = qobject_cast<ProgramSettingsDialog*>(modal);
     if (!form) return;
     if (periodShown.isEmpty()) {
-      periodShown = form->periodEdit()->text();
-      form->periodEdit()->setText("1 000");
-      form->okButton()->click();
+      periodShown = form->values().period;
+      named<QLineEdit>(*form, "Edit1")->setText("1 000");
+      named<QPushButton>(*form, "Button1")->click();
       openAfterBadPeriod = form->isVisible();
       return;
     }
-    form->periodEdit()->setText("500");
-    form->comboBoxType()->setCurrentIndex(1);
-    form->okButton()->click();
+    named<QLineEdit>(*form, "Edit1")->setText("500");
+    named<QComboBox>(*form, "ComboBoxType")->setCurrentIndex(1);
+    named<QPushButton>(*form, "Button1")->click();
   });
   programSettings(nullptr, core_->link.context());
   EXPECT_EQ(periodShown, "1000");
@@ -282,28 +282,29 @@ TEST_F(LinkDialogsTest, ProgramSettingsKeepTheWindowOpenOnABadPeriod) {
   EXPECT_EQ(boxes.seen()[0].text, "Некорректное значение периода опроса");
   EXPECT_EQ(fileStore().readString("measure", "period", "-"), "500");
   EXPECT_EQ(fileStore().readString("measure", "type", "-"), "1");
-  EXPECT_TRUE(core_->link.commands.identify);  // the worker identifies again for the new names
+  EXPECT_TRUE(
+      core_->link.commands.takeReidentify());  // the worker identifies again for the new names
   EXPECT_TRUE(timerStoppedAndRestarted());
 }
 
 TEST_F(LinkDialogsTest, ProgramSettingsWithTheSameDriveTypeAskNoIdentification) {
   start("[measure]\r\ntype=1\r\n");
   OnDialog<ProgramSettingsDialog> answer([](ProgramSettingsDialog& form) {
-    EXPECT_EQ(form.comboBoxType()->currentIndex(), 1);
-    EXPECT_EQ(form.periodEdit()->text(), "1000");
-    form.periodEdit()->setText("250");
-    form.okButton()->click();
+    EXPECT_EQ(form.values().driveType, 1);
+    EXPECT_EQ(form.values().period, "1000");
+    named<QLineEdit>(form, "Edit1")->setText("250");
+    named<QPushButton>(form, "Button1")->click();
   });
   programSettings(nullptr, core_->link.context());
-  EXPECT_FALSE(core_->link.commands.identify);
+  EXPECT_FALSE(core_->link.commands.takeReidentify());
 
   OnDialog<ProgramSettingsDialog> cancel([](ProgramSettingsDialog& form) {
-    form.periodEdit()->setText("9");
-    form.comboBoxType()->setCurrentIndex(0);
-    form.cancelButton()->click();
+    named<QLineEdit>(form, "Edit1")->setText("9");
+    named<QComboBox>(form, "ComboBoxType")->setCurrentIndex(0);
+    named<QPushButton>(form, "Button2")->click();
   });
   programSettings(nullptr, core_->link.context());
-  EXPECT_FALSE(core_->link.commands.identify);
+  EXPECT_FALSE(core_->link.commands.takeReidentify());
   EXPECT_EQ(fileStore().readString("measure", "period", "-"), "250");
 }
 
@@ -429,10 +430,11 @@ TEST_F(LinkDialogsTest, EveryTypedValueOfTheEditableFields) {
       MessageBoxAnswerer boxes;
       if (period) {
         OnDialog<ProgramSettingsDialog> answer([&](ProgramSettingsDialog& form) {
-          form.periodEdit()->clear();
-          form.periodEdit()->insert(in.text);  // as a paste does
-          form.okButton()->click();
-          if (form.isVisible()) form.cancelButton()->click();
+          auto* period = named<QLineEdit>(form, "Edit1");
+          period->clear();
+          period->insert(in.text);  // as a paste does
+          named<QPushButton>(form, "Button1")->click();
+          if (form.isVisible()) named<QPushButton>(form, "Button2")->click();
         });
         programSettings(nullptr, core_->link.context());
       } else {
