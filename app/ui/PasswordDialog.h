@@ -14,7 +14,6 @@ class PasswordDialog : public QDialog {
 
   // Shows the dialog modally; 1 or 2 for a right password, 0 when cancelled or closed.
   int askAccessLevel();
-  int accessLevel() const { return accessLevel_; }
 
  protected:
   void showEvent(QShowEvent* event) override;

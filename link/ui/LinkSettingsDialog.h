@@ -27,9 +27,7 @@ class LinkSettingsDialog : public QDialog {
   // ComboBoxStops with its label Label11.
   void setStopBitsShown(bool shown);
 
-  // Set only by a confirmed OKBtn click; cleared each time the dialog is executed.
-  bool isAccepted() const { return accepted_; }
-  // Clears the flag, shows the dialog modally and returns the flag.
+  // Shows the dialog modally; true only after a confirmed OKBtn click.
   bool execute();
 
   LinkSettingsValues values() const;
