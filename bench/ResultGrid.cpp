@@ -132,11 +132,6 @@ void ResultGrid::setStepProgress(const QString& text, bool alarm) {
   emit stepProgressChanged(text, alarm);
 }
 
-bool ResultGrid::stepProgressAlarm() const {
-  std::lock_guard lock(mutex_);
-  return stepProgressAlarm_;
-}
-
 QString ResultGrid::stepProgress() const {
   std::lock_guard lock(mutex_);
   return stepProgress_;

@@ -53,7 +53,6 @@ class ResultGrid : public QObject {
   // Where a run stands, for the operator ("Шаг 2 из 5: ..."), or how the last one ended.
   void setStepProgress(const QString& text, bool alarm = false);
   QString stepProgress() const;
-  bool stepProgressAlarm() const;
 
  signals:
   // Rows from `firstRow` on changed or were added (or removed, when the count shrank).

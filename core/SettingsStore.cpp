@@ -180,12 +180,6 @@ QStringList SettingsStore::sectionNames() const {
   return out;
 }
 
-void SettingsStore::eraseSection(const QString& section) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(sections_,
-                [&](const Section& s) { return !s.name.isEmpty() && sameName(s.name, section); });
-}
-
 void SettingsStore::setBlankLineAfterNewSections(bool on) {
   std::lock_guard lock(mutex_);
   blankLineAfterNewSections_ = on;

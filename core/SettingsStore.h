@@ -52,7 +52,6 @@ class SettingsStore {
   QStringList readSectionLines(const QString& section) const;
   bool hasSection(const QString& section) const;
   QStringList sectionNames() const;
-  void eraseSection(const QString& section);
   // Sections created from now on end with an empty line, and the section before a new one is
   // given one if it lacks it: the layout of the parameter files (mem.ini keeps the plain one).
   void setBlankLineAfterNewSections(bool on);

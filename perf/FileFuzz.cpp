@@ -148,8 +148,10 @@ class FileFuzzer {
       mem.flush();
     }
     core_ = std::make_unique<ParameterSession>(dir_.path(), prompter_, std::move(line), clock_);
-    for (int pass = 0; pass < 3 && !core_->link.flags.moduleOnline; ++pass) core_->link.cycle().pollPass();
-    return core_->link.flags.moduleOnline && TableTransfer(core_->parameters.context()).readMainTables();
+    for (int pass = 0; pass < 3 && !core_->link.flags.moduleOnline; ++pass)
+      core_->link.cycle().pollPass();
+    return core_->link.flags.moduleOnline &&
+           TableTransfer(core_->parameters.context()).readMainTables();
   }
 
   QByteArray iniFile(bool megabyte) {

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   PrintingPrompter prompter;
   auto line = std::make_unique<MemoryLine>(bus, clock);
   AppContext core(dir, prompter, std::move(line), clock);
-  for (int pass = 0; pass < 3 && !core.link.flags.moduleOnline; ++pass) core.link.cycle().pollPass();
+  for (int pass = 0; pass < 3 && !core.link.flags.moduleOnline; ++pass)
+    core.link.cycle().pollPass();
   if (!core.link.flags.moduleOnline || !TableTransfer(core.parameters.context()).readMainTables()) {
     std::fprintf(stderr, "crash_writer: the simulated module did not come online\n");
     return 2;
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
     }
     crashfiles::fillTables(core.parameters.state.tables, generation);
     say("begin params.txt " + g);
-    if (writeParameterFile(core.parameters.context(), QDir(dir).filePath(crashfiles::kParameterFile),
+    if (writeParameterFile(core.parameters.context(),
+                           QDir(dir).filePath(crashfiles::kParameterFile),
                            shownParameterValues(core.parameters.context())))
       say("done params.txt " + g);
     else

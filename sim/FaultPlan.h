@@ -80,7 +80,6 @@ class FaultPlan {
     twiceMs_ = minMs;
     twiceMaxMs_ = maxMs < minMs ? minMs : maxMs;
   }
-  uint32_t twiceMs() const { return twiceMs_; }
   void setExceptionCode(uint8_t code) { exceptionCode_ = code; }
   uint8_t exceptionCode() const { return exceptionCode_; }
   void setGarbage(const QByteArray& bytes) { garbage_ = bytes; }

@@ -16,7 +16,6 @@ bool MemoryLine::open(const QString& device) {
     return false;
   }
   open_ = true;
-  device_ = device;
   ++openCount_;
   return true;
 }

@@ -41,7 +41,6 @@ class MemoryLine : public TimedSerialLine {
   IoResult write(const uint8_t* data, int size, uint32_t waitMs) override;
   QString errorString() const override { return error_; }
 
-  const QString& openedDevice() const { return device_; }
   const LineSettings& lineSettings() const { return settings_; }
   int openCount() const { return openCount_; }
   int requestCount() const { return requestCount_; }
@@ -67,7 +66,6 @@ class MemoryLine : public TimedSerialLine {
   std::deque<Arrival> incoming_;  // by arrival time
   bool holdingReply_ = false;     // see arrived()
   LineSettings settings_;
-  QString device_;
   QString error_;
   int emulatedBaud_ = 0;
   uint32_t turnaroundMs_ = 0;

@@ -208,7 +208,6 @@ void PtyServer::serve(const QByteArray& request, uint64_t arrivedUs) {
     reply = bus_.respond(request, known ? &heard : nullptr);
     baud = lineRate(known ? &heard : nullptr);
   }
-  ++requestsServed_;
   if (reply.bytes.isEmpty()) return;
   const uint64_t replyUs = lineTimeUs(int(reply.bytes.size()), baud);
   const uint64_t due = arrivedUs + lineTimeUs(int(request.size()), baud) +

@@ -70,8 +70,6 @@ class PtyServer {
   // Ends run(). Safe from any thread and from a signal handler.
   void stop();
 
-  int requestsServed() const { return requestsServed_.load(); }
-
  private:
   struct Pending {
     uint64_t dueUs;
@@ -116,5 +114,4 @@ class PtyServer {
   std::vector<Pending> pending_;  // by due time
   std::vector<Watched> watched_;
   std::atomic<bool> stopRequested_{false};
-  std::atomic<int> requestsServed_{0};
 };

@@ -63,7 +63,6 @@ class MainWindow : public QMainWindow {
   QLabel* statusPanel(int index) const { return statusPanels_.at(index); }
   QTimer* pollTimer() const { return pollTimer_; }
 
-  ModuleLinkSettings* moduleLinkSettings() const { return moduleLinkSettings_; }
   // "Обмен", once the user has opened it.
   BusMonitorWindow* busMonitorWindow() const { return busMonitorWindow_; }
   ModuleScanWindow* moduleScanWindow() const { return moduleScanWindow_; }

@@ -14,11 +14,6 @@ class PasswordDialog : public QDialog {
 
   // Shows the dialog modally; 1 or 2 for a right password, 0 when cancelled or closed.
   int askAccessLevel();
-  int accessLevel() const { return accessLevel_; }
-
-  QLineEdit* passwordEdit() const { return passwordEdit_; }
-  QPushButton* buttonOK() const { return buttonOK_; }
-  QPushButton* buttonCancel() const { return buttonCancel_; }
 
  protected:
   void showEvent(QShowEvent* event) override;

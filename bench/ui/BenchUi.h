@@ -24,8 +24,6 @@ class BenchUi : public QObject {
 
   BenchToolBar* testTabButtons() const { return testTabBar_; }
   BenchToolBar* controlTabButtons() const { return controlTabBar_; }
-  CurrentWindowsDialog* currentWindowDialog() const { return currentWindow_; }
-  TestStepsDialog* stepsDialog() const { return steps_; }
   ProtocolsWindow* protocolsWindow() const { return protocols_; }
 
  public slots:

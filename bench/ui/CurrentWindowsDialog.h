@@ -15,10 +15,6 @@ class CurrentWindowsDialog : public QDialog {
  public:
   CurrentWindowsDialog(SettingsStore& tp, QWidget* parent = nullptr);
 
-  QComboBox* comboBoxCurProf() const { return curProf_; }
-  QTableWidget* stringGridTok() const { return grid_; }
-  QPushButton* buttonSave() const { return save_; }
-
  protected:
   void showEvent(QShowEvent* event) override;
 

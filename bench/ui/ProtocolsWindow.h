@@ -37,7 +37,6 @@ class ProtocolsWindow : public QWidget {
   QDateEdit* dateEditUntil() const { return until_; }
   QLineEdit* editSerial() const { return serial_; }
   QComboBox* comboBoxOutcome() const { return outcome_; }
-  QPushButton* buttonRefresh() const { return refresh_; }
   QTableView* gridProtocols() const { return grid_; }
   QLabel* labelTotals() const { return totals_; }
   ProtocolListModel* model() const { return model_; }

@@ -27,7 +27,6 @@ class TestPage : public QWidget {
   // The debug value plotted during the test: item i is debug register 256 + i.
   QComboBox* comboBoxTestDiag() const { return testDiag_; }
   QCheckBox* checkBoxDiagByTest() const { return diagByTest_; }
-  DiagramPlot* plotDiag() const { return plotDiag_; }  // PlotDiag with Line2
 
   QToolBar* benchToolBar() const { return benchToolBar_; }  // ToolBar2
   QLineEdit* edit(TestSettings::Edit e) const { return edits_[size_t(e)]; }

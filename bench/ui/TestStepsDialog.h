@@ -18,10 +18,6 @@ class TestStepsDialog : public QDialog {
   // "ОК" the boxes written back and the file flushed. True when written.
   bool edit(SettingsStore& tp);
 
-  QCheckBox* checkBox(int step) const { return boxes_[size_t(step)]; }
-  QPushButton* buttonOK() const { return ok_; }
-  QPushButton* buttonCancel() const { return cancel_; }
-
  private slots:
   void ButtonOKClick();
   void ButtonCancelClick();

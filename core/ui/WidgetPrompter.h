@@ -20,9 +20,6 @@ class WidgetPrompter : public QObject, public Prompter {
  public:
   explicit WidgetPrompter(QWidget* window = nullptr);
 
-  // The window the boxes are centred on.
-  void setWindow(QWidget* window) { window_ = window; }
-
   void showMessage(const QString& caption, const QString& text, Icon icon) override;
   bool confirm(const QString& caption, const QString& text) override;
   // Shown on the user-interface thread; the caller goes on at once.

@@ -22,7 +22,6 @@ class BusMonitorWindow : public QWidget {
   QTableView* table() const { return table_; }
   QPushButton* pauseButton() const { return pause_; }
   QPushButton* clearButton() const { return clear_; }
-  QPushButton* saveButton() const { return save_; }
   QComboBox* addressFilter() const { return address_; }
   QCheckBox* failuresOnly() const { return failuresOnly_; }
   QLabel* countersLabel() const { return counters_; }

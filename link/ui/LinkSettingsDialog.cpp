@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include "core/ui/DialogButtons.h"
 #include "core/ui/MessageBoxes.h"
 #include "link/LinkEntryCheck.h"
+#include "link/LinkSettings.h"
 
 namespace {
 
@@ -71,16 +73,11 @@ void LinkSettingsDialog::buildLinkGroup() {
   auto* link = new QGridLayout(linkGroup_);
   editAdr_ = makeEdit(linkGroup_, "EditAdr");
   addRow(link, QStringLiteral("Адрес модуля"), editAdr_);
-  speedBox_ = makeCombo(linkGroup_, "ComboBox2",
-                        {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
-                         QStringLiteral("57600"), QStringLiteral("115200")});
+  speedBox_ = makeCombo(linkGroup_, "ComboBox2", LinkSettingsValues::speedItems());
   addRow(link, QStringLiteral("Скорость, кбит/с"), speedBox_);
-  parityBox_ =
-      makeCombo(linkGroup_, "ComboBox3",
-                {QStringLiteral("нет"), QStringLiteral("чет(even)"), QStringLiteral("нечет(odd)")});
+  parityBox_ = makeCombo(linkGroup_, "ComboBox3", LinkSettingsValues::parityItems());
   addRow(link, QStringLiteral("Паритет"), parityBox_);
-  comboBoxStops_ =
-      makeCombo(linkGroup_, "ComboBoxStops", {QStringLiteral("1"), QStringLiteral("2")});
+  comboBoxStops_ = makeCombo(linkGroup_, "ComboBoxStops", LinkSettingsValues::stopBitsItems());
   stopBitsLabel_ = addRow(link, QStringLiteral("Кол-во стоп-битов"), comboBoxStops_);
   stopBitsLabel_->setObjectName(QStringLiteral("Label11"));
   portBox_ = new QComboBox(linkGroup_);
@@ -167,9 +164,78 @@ void LinkSettingsDialog::setStopBitsShown(bool shown) {
 }
 
 bool LinkSettingsDialog::execute() {
-  clearAccepted();
+  accepted_ = false;
   exec();
   return accepted_;
+}
+
+// The edits of the dialog and the values they show, in one list for showing and taking back.
+std::array<std::pair<QLineEdit*, QString LinkSettingsValues::*>, 9> LinkSettingsDialog::edits()
+    const {
+  return {{{editSend_, &LinkSettingsValues::send},
+           {editSleep_, &LinkSettingsValues::sleep},
+           {editReceive_, &LinkSettingsValues::receive},
+           {editDrain_, &LinkSettingsValues::drain},
+           {readIntervalEdit_, &LinkSettingsValues::readInterval},
+           {readTotalPerByteEdit_, &LinkSettingsValues::readTotalPerByte},
+           {readTotalConstantEdit_, &LinkSettingsValues::readTotalConstant},
+           {writeTotalPerByteEdit_, &LinkSettingsValues::writeTotalPerByte},
+           {writeTotalConstantEdit_, &LinkSettingsValues::writeTotalConstant}}};
+}
+
+LinkSettingsValues LinkSettingsDialog::values() const {
+  LinkSettingsValues values;
+  values.address = editAdr_->text();
+  values.speed = speedBox_->currentIndex();
+  values.parity = parityBox_->currentIndex();
+  values.stopBits = comboBoxStops_->currentIndex();
+  values.port = portBox_->currentText();
+  values.fast = fastBox_->isChecked();
+  values.echo = echoBox_->isChecked();
+  for (const auto& [edit, field] : edits()) values.*field = edit->text();
+  return values;
+}
+
+void LinkSettingsDialog::setValues(const LinkSettingsValues& values) {
+  editAdr_->setText(values.address);
+  // An index the list has no item for shows none.
+  speedBox_->setCurrentIndex(values.speed);
+  parityBox_->setCurrentIndex(values.parity);
+  comboBoxStops_->setCurrentIndex(values.stopBits);
+  selectPort(values.port);
+  fastBox_->setChecked(values.fast);
+  echoBox_->setChecked(values.echo);
+  for (const auto& [edit, field] : edits()) edit->setText(values.*field);
+}
+
+void LinkSettingsDialog::selectPort(const QString& port) {
+  // No port configured yet: show none rather than store COM1 unasked.
+  if (port.isEmpty()) return portBox_->setCurrentIndex(-1);
+  int index = portBox_->findText(port, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  // A port the list does not have (a pty, a device now unplugged) must survive the dialog.
+  if (index < 0) {
+    portBox_->addItem(port);
+    index = portBox_->count() - 1;
+  }
+  portBox_->setCurrentIndex(index);
+}
+
+void LinkSettingsDialog::listSystemPorts(const QStringList& names) {
+  for (const QString& name : names) {
+    const QString path = LinkSettings::devicePath(name);
+    int index = -1;
+    for (int i = 0; i < portBox_->count() && index < 0; ++i)
+      if (portBox_->itemText(i) == name || LinkSettings::devicePath(portBox_->itemText(i)) == path)
+        index = i;
+    if (index < 0) {
+      portBox_->addItem(name);
+      index = portBox_->count() - 1;
+    }
+    QFont bold = portBox_->font();
+    bold.setBold(true);
+    portBox_->setItemData(index, bold, Qt::FontRole);
+    portBox_->setItemData(index, QStringLiteral("Порт есть в системе"), Qt::ToolTipRole);
+  }
 }
 
 void LinkSettingsDialog::OKBtnClick() {

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
+#include <utility>
+
+#include "link/LinkSettingsValues.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,38 +27,17 @@ class LinkSettingsDialog : public QDialog {
   // ComboBoxStops with its label Label11.
   void setStopBitsShown(bool shown);
 
-  // Set only by a confirmed OKBtn click; the caller clears it before each showing.
-  bool isAccepted() const { return accepted_; }
-  void clearAccepted() { accepted_ = false; }
-  // Clears the flag, shows the dialog modally and returns the flag.
+  // Shows the dialog modally; true only after a confirmed OKBtn click.
   bool execute();
 
-  QGroupBox* linkGroup() const { return linkGroup_; }
-  QLineEdit* editAdr() const { return editAdr_; }
-  QComboBox* speedBox() const { return speedBox_; }
-  QComboBox* parityBox() const { return parityBox_; }
-  QComboBox* comboBoxStops() const { return comboBoxStops_; }
-  QLabel* stopBitsLabel() const { return stopBitsLabel_; }
-  QComboBox* portBox() const { return portBox_; }
-  QLabel* portLabel() const { return portLabel_; }
-  // Program use only: "Быстрый обмен" (connect/fast) and "Эхо адаптера" (connect/echo).
-  QCheckBox* fastBox() const { return fastBox_; }
-  QCheckBox* echoBox() const { return echoBox_; }
-  QGroupBox* timingGroup() const { return timingGroup_; }
-  QLineEdit* editSend() const { return editSend_; }
-  QLineEdit* editSleep() const { return editSleep_; }
-  QLineEdit* editReceive() const { return editReceive_; }
-  // connect/drain: the quiet kept after a failed exchange, shown with the other timings.
-  QLineEdit* editDrain() const { return editDrain_; }
-  QLineEdit* readIntervalEdit() const { return readIntervalEdit_; }
-  QLineEdit* readTotalPerByteEdit() const { return readTotalPerByteEdit_; }
-  QLineEdit* readTotalConstantEdit() const { return readTotalConstantEdit_; }
-  QLineEdit* writeTotalPerByteEdit() const { return writeTotalPerByteEdit_; }
-  QLineEdit* writeTotalConstantEdit() const { return writeTotalConstantEdit_; }
-  QPushButton* okBtn() const { return okBtn_; }
-  QPushButton* cancelBtn() const { return cancelBtn_; }
+  LinkSettingsValues values() const;
+  // A port the list does not have is added and chosen, so that it survives the dialog; an
+  // empty port chooses none.
+  void setValues(const LinkSettingsValues& values);
+  // The ports the system reports join COM1 to COM20, and every port present is shown in bold.
+  void listSystemPorts(const QStringList& names);
 
- public slots:
+ private slots:
   void OKBtnClick();
   void CancelBtnClick();
 
@@ -65,6 +48,8 @@ class LinkSettingsDialog : public QDialog {
   void buildTimingGroup();
   // A message box with caption "Ошибка"; the dialog then closes as not accepted.
   void refuse(const QString& text);
+  void selectPort(const QString& port);
+  std::array<std::pair<QLineEdit*, QString LinkSettingsValues::*>, 9> edits() const;
 
   QGroupBox* linkGroup_;
   QLineEdit* editAdr_;

@@ -23,7 +23,7 @@ ProgramSettingsDialog::ProgramSettingsDialog(QWidget* parent) : QDialog(parent) 
   periodLabel->setBuddy(periodEdit_);
   comboBoxType_ = new QComboBox(this);
   comboBoxType_->setObjectName(QStringLiteral("ComboBoxType"));
-  comboBoxType_->addItems({QStringLiteral("Выкатной элемент"), QStringLiteral("Заземляющий нож")});
+  comboBoxType_->addItems(ProgramSettingsValues::driveTypeItems());
   auto* typeLabel = new QLabel(QStringLiteral("Тип привода"), this);
   typeLabel->setBuddy(comboBoxType_);
 
@@ -49,6 +49,15 @@ void ProgramSettingsDialog::showEvent(QShowEvent* event) {
 }
 
 void ProgramSettingsDialog::FormShow() { accepted_ = false; }
+
+ProgramSettingsValues ProgramSettingsDialog::values() const {
+  return {periodEdit_->text(), comboBoxType_->currentIndex()};
+}
+
+void ProgramSettingsDialog::setValues(const ProgramSettingsValues& values) {
+  periodEdit_->setText(values.period);
+  comboBoxType_->setCurrentIndex(values.driveType);
+}
 
 void ProgramSettingsDialog::okClicked() {
   const QString refusal = linkentry::pollPeriodRefusal(periodEdit_->text());

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "link/LinkSettingsValues.h"
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -16,12 +18,11 @@ class ProgramSettingsDialog : public QDialog {
   // Set only by a confirmed Button1 click; cleared each time the window is shown.
   bool isAccepted() const { return accepted_; }
 
-  QLineEdit* periodEdit() const { return periodEdit_; }
-  QComboBox* comboBoxType() const { return comboBoxType_; }
-  QPushButton* okButton() const { return okButton_; }
-  QPushButton* cancelButton() const { return cancelButton_; }
+  ProgramSettingsValues values() const;
+  // A drive type the list has no item for shows none.
+  void setValues(const ProgramSettingsValues& values);
 
- public slots:
+ private slots:
   void okClicked();
   void cancelClicked();
 

@@ -16,16 +16,7 @@ class CyclesGroup : public QGroupBox {
  public:
   explicit CyclesGroup(const OperationContext& ctx, QWidget* parent = nullptr);
 
-  QLineEdit* editCycles() const { return editCycles_; }
-  QLineEdit* editPause() const { return editPause_; }
-  QCheckBox* checkBoxNoFeedback() const { return noFeedback_; }
-  QLineEdit* editNoFeedbackTime() const { return noFeedbackTime_; }
   QPushButton* buttonStartCycles() const { return start_; }
-  QPushButton* buttonStopCycles() const { return stop_; }
-  QPushButton* buttonResetCycles() const { return reset_; }
-  QLabel* statusText() const { return status_; }  // StaticTextCyclesStatus
-  QLabel* stageText(CyclesState::Field field) const { return stages_[field]; }
-  QLabel* doneText() const { return done_; }  // StaticTextDoneCycles
 
   // Draws the run as the state has it.
   void showState();

@@ -22,7 +22,6 @@ class DiagramPage : public QWidget {
   QCheckBox* checkBoxResetDiagManually() const { return resetDiagManually_; }
   // The debug value plotted: item i is debug register 256 + i.
   QComboBox* comboBoxParsDiag() const { return parsDiag_; }
-  QLabel* valueText() const { return valueText_; }  // the last sample
   QPushButton* buttonResetDiag() const { return resetDiag_; }
 
  private:

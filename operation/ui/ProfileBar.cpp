@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
@@ -149,18 +148,18 @@ bool ProfileBar::loadProfileByButton(int n) {
 
 void ProfileBar::configureProfileButton(int n) {
   form_->setWindowTitle(defaultName(n));
-  form_->editName()->setText(prof_.readString(section(n), kName, defaultName(n)));
-  form_->editFile()->setText(prof_.readString(section(n), kPath, QString()));
+  form_->setValues({prof_.readString(section(n), kName, defaultName(n)),
+                    prof_.readString(section(n), kPath, QString())});
   // The file dialog may move the working directory.
   const QString workingDirectory = QDir::currentPath();
   form_->exec();
   QDir::setCurrent(workingDirectory);
   if (!form_->resultOk()) return;
 
-  const QString name = form_->editName()->text();
-  prof_.writeString(section(n), kName, name);
-  prof_.writeString(section(n), kPath, form_->editFile()->text());
-  profileButton(n)->setText(name);
+  const ProfileButtonDialog::Values values = form_->values();
+  prof_.writeString(section(n), kName, values.name);
+  prof_.writeString(section(n), kPath, values.file);
+  profileButton(n)->setText(values.name);
   fitButtons();
   flushOrReport(prof_, params_.link.prompter);
 }

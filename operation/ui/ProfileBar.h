@@ -33,7 +33,6 @@ class ProfileBar : public QWidget {
   QToolButton* profileButton(int n) const { return buttons_.at(n - 1); }
   QMenu* popupMenu() const { return popupMenu_; }
   QAction* configureAction() const { return configureAction_; }
-  ProfileButtonDialog* formProfile() const { return form_; }
   QToolButton* lastProfileButton() const { return lastButton_; }
 
   // Shared handlers of the four buttons and of the popup item.

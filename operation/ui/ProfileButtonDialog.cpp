@@ -50,6 +50,15 @@ ProfileButtonDialog::ProfileButtonDialog(QWidget* parent) : QDialog(parent) {
   connect(buttonCancel_, &QPushButton::clicked, this, &ProfileButtonDialog::ButtonCancelClick);
 }
 
+ProfileButtonDialog::Values ProfileButtonDialog::values() const {
+  return {editName_->text(), editFile_->text()};
+}
+
+void ProfileButtonDialog::setValues(const Values& values) {
+  editName_->setText(values.name);
+  editFile_->setText(values.file);
+}
+
 void ProfileButtonDialog::ButtonFileClick() {
   QFileDialog dialog(this);
   dialog.setObjectName(QStringLiteral("OpenDialog1"));

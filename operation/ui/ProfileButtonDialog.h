@@ -15,11 +15,13 @@ class ProfileButtonDialog : public QDialog {
   // True when the dialog last ended with "ОК"; "Отмена" and closing the window clear it.
   bool resultOk() const { return resultOk_; }
 
-  QLineEdit* editName() const { return editName_; }
-  QLineEdit* editFile() const { return editFile_; }
-  QPushButton* buttonFile() const { return buttonFile_; }
-  QPushButton* buttonOK() const { return buttonOK_; }
-  QPushButton* buttonCancel() const { return buttonCancel_; }
+  // One profile button as prof.ini keeps it.
+  struct Values {
+    QString name;  // the button's caption
+    QString file;  // the parameter file it loads
+  };
+  Values values() const;
+  void setValues(const Values& values);
 
  public slots:
   void reject() override;

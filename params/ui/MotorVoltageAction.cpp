@@ -1,6 +1,5 @@
 #include "params/ui/MotorVoltageAction.h"
 
-#include <QLineEdit>
 #include <memory>
 
 #include "link/WorkerCommands.h"
@@ -21,7 +20,7 @@ void ButtonChangeClick(QWidget* parent, const ParameterContext& ctx) {
   if (!dialog->ask(TableTransfer::motorVoltageName(ctx.link.mem, type),
                    TableTransfer::motorVoltageName(ctx.link.mem, MotorVoltage::otherType(type))))
     return;
-  ctx.state.storeMotorPassword(dialog->editPsw()->text());
-  dialog->editPsw()->clear();  // the state holds it now, until the worker takes it
+  // The state holds it now, until the worker takes it.
+  ctx.state.storeMotorPassword(dialog->takePassword());
   ctx.link.commands.ask(WorkerCommands::MotorVoltage);
 }

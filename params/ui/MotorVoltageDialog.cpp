@@ -58,6 +58,12 @@ bool MotorVoltageDialog::ask(const QString& currentName, const QString& newName)
   return confirmed_;
 }
 
+QString MotorVoltageDialog::takePassword() {
+  const QString password = editPsw_->text();
+  editPsw_->clear();
+  return password;
+}
+
 void MotorVoltageDialog::showEvent(QShowEvent* event) {
   // A confirmation or a password from an earlier showing must not carry over.
   confirmed_ = false;

@@ -18,11 +18,8 @@ class MotorVoltageDialog : public QDialog {
   bool ask(const QString& currentName, const QString& newName);
   bool confirmed() const { return confirmed_; }
 
-  QLabel* currentTypeText() const { return currentTypeText_; }
-  QLabel* newTypeText() const { return newTypeText_; }
-  QLineEdit* editPsw() const { return editPsw_; }
-  QPushButton* buttonOK() const { return buttonOK_; }
-  QPushButton* buttonCancel() const { return buttonCancel_; }
+  // The password as typed, cleared from the dialog so that only the caller holds it.
+  QString takePassword();
 
  protected:
   void showEvent(QShowEvent* event) override;

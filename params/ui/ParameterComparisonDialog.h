@@ -20,13 +20,6 @@ class ParameterComparisonDialog : public QDialog {
   ParameterComparisonDialog(const QString& file, const ParameterDifferences& rows,
                             int unwrittenValues, QWidget* parent = nullptr);
 
-  QLabel* labelFile() const { return file_; }
-  QLabel* labelResult() const { return result_; }
-  QLabel* labelUnwritten() const { return unwritten_; }
-  QTableWidget* stringGridDifferences() const { return grid_; }
-  QPushButton* buttonWriteDifferences() const { return write_; }
-  QPushButton* buttonClose() const { return close_; }
-
  private:
   void fill(const ParameterDifferences& rows);
 

@@ -89,7 +89,8 @@ struct BenchSim : SimSession<BenchSession> {
     start = clock.tick();
     if (!TestRunner::startTest(ctx(), serial, operatorName, &refusal)) return false;
     if (afterStart) afterStart();
-    for (int i = 0; i < turns && core->link.flags.testRunning; ++i) TestRunner(ctx()).runTestSequence();
+    for (int i = 0; i < turns && core->link.flags.testRunning; ++i)
+      TestRunner(ctx()).runTestSequence();
     return true;
   }
 

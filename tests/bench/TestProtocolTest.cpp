@@ -86,7 +86,8 @@ TEST(TestProtocol, EachOutcomeNamesTheUnitTheOperatorEveryStepAndTheOutcome) {
       {"НЕИСПРАВНОСТЬ СТЕНДА",
        [](BenchSim& sim) {
          sim.bus.d8r4().setWriteHook([&sim](uint16_t, uint16_t) {
-           if (sim.bus.d8r4().outputs() == 5) sim.core->bench.tp.writeInteger("connect", "d8r4_addr", 31);
+           if (sim.bus.d8r4().outputs() == 5)
+             sim.core->bench.tp.writeInteger("connect", "d8r4_addr", 31);
          });
        }},
   };

@@ -236,7 +236,8 @@ TEST(TestRunner, TheFinalMotorTestPlotsIts24VCurrents) {
   BenchSim sim;
   sim.core->operation.state.diagram.drawTestRuns = true;
   ASSERT_TRUE(sim.startAndRun());
-  const DiagramState::Points p = sim.core->operation.state.diagram.pointsSince(DiagramState::Test, 0);
+  const DiagramState::Points p =
+      sim.core->operation.state.diagram.pointsSince(DiagramState::Test, 0);
   EXPECT_GE(p.total, 10);
   EXPECT_LE(p.total, 16);
   for (int i = 0; i < p.total; ++i) {

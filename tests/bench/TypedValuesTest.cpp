@@ -138,23 +138,22 @@ TEST(TypedValues, EveryFieldOfTheTestTab) {
                        : QString();
        }});
   // A current window value from 0 to 10000 reaches tp.ini as typed; any other is refused.
-  fields.push_back({QStringLiteral("current window"),
-                    [](BenchSim& sim, const TypedInput& in) {
-                      QVector<currentwindows::Row> rows = currentwindows::load(sim.core->bench.tp, 0);
-                      rows[0].value = in.text;
-                      if (const auto refusal = currentwindows::validate(rows)) return *refusal;
-                      currentwindows::save(sim.core->bench.tp, 0, rows);
-                      const SettingsStore onDisk(sim.dir.filePath(QStringLiteral("tp.ini")));
-                      return QString::number(
-                          onDisk.readInteger(currentwindows::section(0), rows[0].key, -1));
-                    },
-                    [](const TypedInput& in) {
-                      if (const auto n = in.within(0, currentwindows::kMaxValue))
-                        return QString::number(*n);
-                      return QStringLiteral(
-                          "Некорректное значение параметра: 24В вперед мин - значение "
-                          "должно быть от 0 до 10000 ");
-                    }});
+  fields.push_back(
+      {QStringLiteral("current window"),
+       [](BenchSim& sim, const TypedInput& in) {
+         QVector<currentwindows::Row> rows = currentwindows::load(sim.core->bench.tp, 0);
+         rows[0].value = in.text;
+         if (const auto refusal = currentwindows::validate(rows)) return *refusal;
+         currentwindows::save(sim.core->bench.tp, 0, rows);
+         const SettingsStore onDisk(sim.dir.filePath(QStringLiteral("tp.ini")));
+         return QString::number(onDisk.readInteger(currentwindows::section(0), rows[0].key, -1));
+       },
+       [](const TypedInput& in) {
+         if (const auto n = in.within(0, currentwindows::kMaxValue)) return QString::number(*n);
+         return QStringLiteral(
+             "Некорректное значение параметра: 24В вперед мин - значение "
+             "должно быть от 0 до 10000 ");
+       }});
 
   for (const Field& f : fields)
     for (const TypedInput& in : typedInputs()) {

@@ -114,7 +114,8 @@ TEST(UnitRestore, TheMotorVoltageTypeGoesBackOnEveryExit) {
       {"bench fault", 1,
        [](BenchSim& s) {
          s.bus.d8r4().setWriteHook([&s](uint16_t, uint16_t) {
-           if (s.bus.d8r4().outputs() == 2) s.core->bench.tp.writeInteger("connect", "d8r4_addr", 31);
+           if (s.bus.d8r4().outputs() == 2)
+             s.core->bench.tp.writeInteger("connect", "d8r4_addr", 31);
          });
        },
        "НЕИСПРАВНОСТЬ СТЕНДА"},

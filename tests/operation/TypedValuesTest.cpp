@@ -98,8 +98,9 @@ TEST(TypedValues, EveryFieldOfTheControlAndLogPages) {
          log.showLogState();
          s.core->operation.state.log.setReadCountText(in.text);
          log.readLogRecords();
-         return Outcome{message(s), s.core->operation.state.log.readCountText() + ' ' +
-                                        QString::number(s.core->operation.state.log.rowCount() - 1)};
+         return Outcome{message(s),
+                        s.core->operation.state.log.readCountText() + ' ' +
+                            QString::number(s.core->operation.state.log.rowCount() - 1)};
        },
        [](const TypedInput& in) {
          const qint64 n = std::min<qint64>(in.within(1, INT32_MAX).value_or(1), kRecords);

@@ -156,9 +156,10 @@ TEST_F(ParameterComparisonTest, DifferingRowsAreListedAndWrittenExactly) {
   rows.removeAt(2);
   tables().setCellText(ParameterTables::Timers, 2, "999");  // typed, not yet written
   QStringList panel;
-  QObject::connect(&core->link.progress, &ProgressLine::changed, [&](bool visible, const QString& text) {
-    if (visible) panel << text;
-  });
+  QObject::connect(&core->link.progress, &ProgressLine::changed,
+                   [&](bool visible, const QString& text) {
+                     if (visible) panel << text;
+                   });
   ASSERT_TRUE(write(rows));
   EXPECT_EQ(writes(),
             (std::vector<Written>{
@@ -215,9 +216,9 @@ TEST_F(ParameterComparisonTest, RefusedFilesAndFailedReadsGiveNoRows) {
     core->link.flags.moduleOnline = true;
     EXPECT_FALSE(compare());
     EXPECT_FALSE(core->link.flags.moduleOnline);
-    EXPECT_EQ(core->link.status.text(StatusLine::Link), kind == FaultKind::Drop
-                                                       ? "Ошибка получения результата из модуля"
-                                                       : "Ошибочная длина ответа от модуля");
+    EXPECT_EQ(core->link.status.text(StatusLine::Link),
+              kind == FaultKind::Drop ? "Ошибка получения результата из модуля"
+                                      : "Ошибочная длина ответа от модуля");
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_FALSE(core->link.progress.visible());
     bus.faults().clear();

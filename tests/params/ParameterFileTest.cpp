@@ -69,7 +69,7 @@ TEST_F(ParameterFileTest, RoundTripRedrawsTheTables) {
   fillCells(10);
   core->parameters.state.tables.setCellText(ParameterTables::Timers, 1, QStringLiteral("-1"));
   core->parameters.state.tables.setCellText(ParameterTables::Actu, 0,
-                                  QStringLiteral(" 0x10 "));  // kept as typed
+                                            QStringLiteral(" 0x10 "));  // kept as typed
   setChoices(true, false);
   const QStringList saved = cells();
   ASSERT_TRUE(writeParameterFile(core->parameters.context(), path(),
@@ -90,7 +90,8 @@ TEST_F(ParameterFileTest, RoundTripRedrawsTheTables) {
   EXPECT_EQ(redrawn, std::vector<int>(
                          {ParameterTables::Inps, ParameterTables::Timers, ParameterTables::Actu}));
   // Loading writes nothing to the module: the buffers still hold what was read.
-  EXPECT_EQ(core->parameters.state.tables.bufferValue(ParameterTables::Inps, 0), bus.module().get(68));
+  EXPECT_EQ(core->parameters.state.tables.bufferValue(ParameterTables::Inps, 0),
+            bus.module().get(68));
   EXPECT_TRUE(prompter.boxes.empty());
 }
 

@@ -46,7 +46,8 @@ TEST(Lamps, WindowShowsTheTablesAndTheIndicator) {
   QTemporaryDir dir;
   MainWindow form(dir.path());
   AppContext& core = form.core();
-  core.parameters.state.tables.setStructure(ParameterTables::DigInputs, "", 16, 17, QStringList(17, "in"));
+  core.parameters.state.tables.setStructure(ParameterTables::DigInputs, "", 16, 17,
+                                            QStringList(17, "in"));
   const uint16_t values[17] = {1};
   core.parameters.state.tables.storeRead(ParameterTables::DigInputs, values, 17);
   core.link.flags.moduleOnline = true;

@@ -33,8 +33,8 @@
 #include "params/ui/MainPage.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
-#include "support/WaitUntil.h"
 #include "support/ModalAnswerer.h"
+#include "support/WaitUntil.h"
 
 namespace {
 

@@ -7,17 +7,18 @@
 
 #include "app/ui/PasswordDialog.h"
 #include "support/ModalAnswerer.h"
+#include "support/NamedWidget.h"
 
 namespace {
 
 // Types `password` and confirms it the way the user did, once per showing of the dialog.
 void typeAndConfirm(PasswordDialog& dialog, const QString& password, bool byEnter) {
-  dialog.passwordEdit()->setText(password);
+  named<QLineEdit>(dialog, "Edit1")->setText(password);
   if (byEnter) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(dialog.passwordEdit(), &enter);
+    QApplication::sendEvent(named<QLineEdit>(dialog, "Edit1"), &enter);
   } else {
-    dialog.buttonOK()->click();
+    named<QPushButton>(dialog, "ButtonOK")->click();
   }
 }
 
@@ -33,9 +34,9 @@ TEST(PasswordDialog, RightPasswordsGiveTheirLevel) {
     SCOPED_TRACE(c.password.toStdString() + (c.byEnter ? " by Enter" : " by OK"));
     PasswordDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Вход с паролем"));
-    EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
-    dialog.passwordEdit()->setText("48");
-    EXPECT_EQ(dialog.passwordEdit()->displayText(), "**");
+    EXPECT_EQ(named<QLineEdit>(dialog, "Edit1")->echoMode(), QLineEdit::Password);
+    named<QLineEdit>(dialog, "Edit1")->setText("48");
+    EXPECT_EQ(named<QLineEdit>(dialog, "Edit1")->displayText(), "**");
     MessageBoxAnswerer boxes;
     ModalAnswerer user([&](QWidget* modal) {
       if (modal == &dialog) typeAndConfirm(dialog, c.password, c.byEnter);
@@ -57,7 +58,7 @@ TEST(PasswordDialog, WrongPasswordKeepsTheDialogOpenUntilARightOne) {
     // A prefix, a longer text and a blank are all wrong: the whole text is compared.
     for (const char* wrong : {"489", "48981", ""}) typeAndConfirm(dialog, wrong, false);
     openAfterError = dialog.isVisible();
-    editFocusedAfterError = dialog.focusWidget() == dialog.passwordEdit();
+    editFocusedAfterError = dialog.focusWidget() == named<QLineEdit>(dialog, "Edit1");
     typeAndConfirm(dialog, "4898", false);
   });
   EXPECT_EQ(dialog.askAccessLevel(), 1);
@@ -84,19 +85,19 @@ TEST(PasswordDialog, CancelOrClosingGivesLevelZeroAndShowingStartsClean) {
       });
       ASSERT_EQ(dialog.askAccessLevel(), 2);
     }
-    dialog.passwordEdit()->setText("8766");
+    named<QLineEdit>(dialog, "Edit1")->setText("8766");
 
     QString textOnShow = "unset";
     ModalAnswerer user([&](QWidget* modal) {
       if (modal != &dialog || textOnShow != "unset") return;
-      textOnShow = dialog.passwordEdit()->text();
+      textOnShow = named<QLineEdit>(dialog, "Edit1")->text();
       if (leave == Leave::Cancel) {
-        dialog.buttonCancel()->click();
+        named<QPushButton>(dialog, "ButtonCancel")->click();
       } else if (leave == Leave::Close) {
         dialog.close();
       } else {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(dialog.passwordEdit(), &escape);
+        QApplication::sendEvent(named<QLineEdit>(dialog, "Edit1"), &escape);
       }
     });
     EXPECT_EQ(dialog.askAccessLevel(), 0);

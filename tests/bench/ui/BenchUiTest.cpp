@@ -36,6 +36,7 @@
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
 #include "support/ModalAnswerer.h"
+#include "support/NamedWidget.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -428,15 +429,16 @@ TEST_F(BenchUiTest, CurrentWindowsDialogChecksAndWrites) {
   MessageBoxAnswerer boxes;
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "Дополнительные параметры");
-  EXPECT_EQ(dialog.comboBoxCurProf()->currentText(), "Точный");
-  QTableWidget* grid = dialog.stringGridTok();
+  auto* profile = named<QComboBox>(dialog, "ComboBoxCurProf");
+  EXPECT_EQ(profile->currentText(), "Точный");
+  QTableWidget* grid = named<QTableWidget>(dialog, "StringGridTok");
   ASSERT_EQ(grid->rowCount(), 8);
   EXPECT_EQ(grid->item(0, 0)->text(), "24В вперед мин");
   EXPECT_EQ(grid->item(0, 1)->text(), "560");
   const QString before = tpText();
   for (const char* bad : {"10001", "-1"}) {
     grid->item(0, 1)->setText(bad);
-    dialog.buttonSave()->click();
+    named<QPushButton>(dialog, "ButtonSave")->click();
     ASSERT_FALSE(boxes.seen().empty());
     EXPECT_EQ(boxes.seen().back().title, "Ошибка");
     EXPECT_EQ(boxes.seen().back().text,
@@ -445,16 +447,16 @@ TEST_F(BenchUiTest, CurrentWindowsDialogChecksAndWrites) {
     EXPECT_EQ(tpText(), before);
   }
   grid->item(0, 1)->setText("10000");
-  dialog.buttonSave()->click();
+  named<QPushButton>(dialog, "ButtonSave")->click();
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(SettingsStore(dir.filePath("tp.ini")).readInteger("current_wnd_0", "24В вперед мин", 0),
             10000);
   grid->item(1, 1)->setText("5");
-  dialog.comboBoxCurProf()->setCurrentIndex(1);
-  emit dialog.comboBoxCurProf()->activated(1);
+  profile->setCurrentIndex(1);
+  emit profile->activated(1);
   EXPECT_EQ(grid->item(1, 1)->text(), "750");
-  dialog.comboBoxCurProf()->setCurrentIndex(0);
-  emit dialog.comboBoxCurProf()->activated(0);
+  profile->setCurrentIndex(0);
+  emit profile->activated(0);
   EXPECT_EQ(grid->item(1, 1)->text(), "640");  // the typed 5 went with the switch
   dialog.close();
 }
@@ -466,8 +468,10 @@ TEST_F(BenchUiTest, StepsDialogWritesOnlyOnOK) {
   const auto answer = [&](const char* button, int untick) {
     ModalAnswerer answerer([&](QWidget* modal) {
       if (modal != &dialog) return;
-      for (int i = 0; i < 6; ++i) EXPECT_TRUE(dialog.checkBox(i)->isChecked() || i == untick);
-      dialog.checkBox(untick)->setChecked(false);
+      const auto boxes = dialog.findChildren<QCheckBox*>();
+      ASSERT_EQ(boxes.size(), 6);
+      for (int i = 0; i < 6; ++i) EXPECT_TRUE(boxes[i]->isChecked() || i == untick);
+      boxes[untick]->setChecked(false);
       dialog.findChild<QPushButton*>(button)->click();
     });
     return dialog.edit(tp);
@@ -477,7 +481,7 @@ TEST_F(BenchUiTest, StepsDialogWritesOnlyOnOK) {
   EXPECT_TRUE(answer("ButtonOK", 3));
   EXPECT_EQ(SettingsStore(empty.filePath("tp.ini")).readInteger("overload", "do", -1), 0);
   EXPECT_EQ(SettingsStore(empty.filePath("tp.ini")).readInteger("motion", "final_do", -1), 1);
-  EXPECT_EQ(dialog.checkBox(3)->text(), "Тест перегрузки");
+  EXPECT_EQ(named<QCheckBox>(dialog, "CheckBoxDoOverload")->text(), "Тест перегрузки");
 }
 
 }  // namespace

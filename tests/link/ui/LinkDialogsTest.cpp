@@ -19,9 +19,10 @@
 #include "link/ui/LinkSettingsActions.h"
 #include "link/ui/LinkSettingsDialog.h"
 #include "link/ui/ProgramSettingsDialog.h"
+#include "support/ModalAnswerer.h"
+#include "support/NamedWidget.h"
 #include "support/ScriptedLine.h"
 #include "support/TypedInputs.h"
-#include "support/ModalAnswerer.h"
 
 namespace {
 
@@ -92,28 +93,30 @@ struct Shown {
 };
 
 Shown shownBy(const LinkSettingsDialog& d) {
+  const LinkSettingsValues v = d.values();
   Shown s;
-  s.adr = d.editAdr()->text();
-  s.speed = d.speedBox()->currentIndex();
-  s.parity = d.parityBox()->currentIndex();
-  s.stops = d.comboBoxStops()->currentIndex();
-  s.port = d.portBox()->currentText();
-  s.send = d.editSend()->text();
-  s.sleep = d.editSleep()->text();
-  s.receive = d.editReceive()->text();
-  s.drain = d.editDrain()->text();
-  s.cto1 = d.readIntervalEdit()->text();
-  s.cto5 = d.writeTotalConstantEdit()->text();
-  s.group = d.linkGroup()->title();
-  s.ok = d.okBtn()->text();
-  s.stopsVisible = d.comboBoxStops()->isVisible() && d.stopBitsLabel()->isVisible();
-  s.portVisible = d.portBox()->isVisible() && d.portLabel()->isVisible();
-  s.timingVisible = d.timingGroup()->isVisible();
-  s.timingEditable = d.readIntervalEdit()->isEnabled();
-  for (QLineEdit* e :
-       {d.editSend(), d.editSleep(), d.editReceive(), d.editDrain(), d.readTotalPerByteEdit(),
-        d.readTotalConstantEdit(), d.writeTotalPerByteEdit(), d.writeTotalConstantEdit()})
-    if (e->isEnabled()) s.timingEditable = false;
+  s.adr = v.address;
+  s.speed = v.speed;
+  s.parity = v.parity;
+  s.stops = v.stopBits;
+  s.port = v.port;
+  s.send = v.send;
+  s.sleep = v.sleep;
+  s.receive = v.receive;
+  s.drain = v.drain;
+  s.cto1 = v.readInterval;
+  s.cto5 = v.writeTotalConstant;
+  s.group = named<QGroupBox>(d, "GroupBox4")->title();
+  s.ok = named<QPushButton>(d, "OKBtn")->text();
+  s.stopsVisible =
+      named<QComboBox>(d, "ComboBoxStops")->isVisible() && named<QLabel>(d, "Label11")->isVisible();
+  s.portVisible =
+      named<QComboBox>(d, "ComboBox1")->isVisible() && named<QLabel>(d, "Label1")->isVisible();
+  s.timingVisible = named<QGroupBox>(d, "GroupBox1")->isVisible();
+  s.timingEditable = named<QLineEdit>(d, "Edit1")->isEnabled();
+  for (const char* name :
+       {"EditSend", "EditSleep", "EditReceive", "EditDrain", "Edit2", "Edit3", "Edit5", "Edit6"})
+    if (named<QLineEdit>(d, name)->isEnabled()) s.timingEditable = false;
   return s;
 }
 
@@ -129,8 +132,9 @@ TEST_F(LinkDialogsTest, ProgramLinkDialogShowsMemIniAndStoresItOnOk) {
   QStringList ports;
   OnDialog<LinkSettingsDialog> answer([&](LinkSettingsDialog& d) {
     shown = shownBy(d);
-    for (int i = 0; i < d.portBox()->count(); ++i) ports << d.portBox()->itemText(i);
-    d.okBtn()->click();
+    const auto* portBox = named<QComboBox>(d, "ComboBox1");
+    for (int i = 0; i < portBox->count(); ++i) ports << portBox->itemText(i);
+    named<QPushButton>(d, "OKBtn")->click();
   });
   programLinkSettings(nullptr, core_->link.context());
   ASSERT_TRUE(answer.seen());
@@ -167,14 +171,16 @@ TEST_F(LinkDialogsTest, ProgramLinkDialogDefaultsAndChangedValues) {
   QString fastText;
   OnDialog<LinkSettingsDialog> answer([&](LinkSettingsDialog& d) {
     shown = shownBy(d);
-    d.editAdr()->setText("5");
-    d.speedBox()->setCurrentIndex(4);
-    d.portBox()->setCurrentText("/dev/ttyUSB7");
-    d.readIntervalEdit()->setText("15");
-    fastShown = d.fastBox()->isVisible() && !d.fastBox()->isChecked() && !d.echoBox()->isChecked();
-    fastText = d.fastBox()->text();
-    d.fastBox()->setChecked(true);
-    d.okBtn()->click();
+    named<QLineEdit>(d, "EditAdr")->setText("5");
+    named<QComboBox>(d, "ComboBox2")->setCurrentIndex(4);
+    named<QComboBox>(d, "ComboBox1")->setCurrentText("/dev/ttyUSB7");
+    named<QLineEdit>(d, "Edit1")->setText("15");
+    auto* fastBox = named<QCheckBox>(d, "CheckBoxFast");
+    fastShown = fastBox->isVisible() && !fastBox->isChecked() &&
+                !named<QCheckBox>(d, "CheckBoxEcho")->isChecked();
+    fastText = fastBox->text();
+    fastBox->setChecked(true);
+    named<QPushButton>(d, "OKBtn")->click();
   });
   programLinkSettings(nullptr, core_->link.context());
   EXPECT_TRUE(fastShown);
@@ -221,8 +227,8 @@ TEST_F(LinkDialogsTest, RefusedEntriesCloseTheDialogAndStoreNothing) {
     MessageBoxAnswerer boxes;
     bool stillOpen = true;
     OnDialog<LinkSettingsDialog> answer([&](LinkSettingsDialog& d) {
-      if (!c.typedAddress.isEmpty()) d.editAdr()->setText(c.typedAddress);
-      d.okBtn()->click();
+      if (!c.typedAddress.isEmpty()) named<QLineEdit>(d, "EditAdr")->setText(c.typedAddress);
+      named<QPushButton>(d, "OKBtn")->click();
       stillOpen = d.isVisible();
     });
     programLinkSettings(nullptr, core_->link.context());
@@ -241,8 +247,8 @@ TEST_F(LinkDialogsTest, CancelStoresNothing) {
   start("[connect]\r\nadr=12\r\n");
   const QByteArray before = memOnDisk();
   OnDialog<LinkSettingsDialog> answer([](LinkSettingsDialog& d) {
-    d.editAdr()->setText("13");
-    d.cancelBtn()->click();
+    named<QLineEdit>(d, "EditAdr")->setText("13");
+    named<QPushButton>(d, "CancelBtn")->click();
   });
   programLinkSettings(nullptr, core_->link.context());
   EXPECT_EQ(memOnDisk(), before);
@@ -258,15 +264,15 @@ TEST_F(LinkDialogsTest, ProgramSettingsKeepTheWindowOpenOnABadPeriod) {
     auto* form = qobject_cast<ProgramSettingsDialog*>(modal);
     if (!form) return;
     if (periodShown.isEmpty()) {
-      periodShown = form->periodEdit()->text();
-      form->periodEdit()->setText("1 000");
-      form->okButton()->click();
+      periodShown = form->values().period;
+      named<QLineEdit>(*form, "Edit1")->setText("1 000");
+      named<QPushButton>(*form, "Button1")->click();
       openAfterBadPeriod = form->isVisible();
       return;
     }
-    form->periodEdit()->setText("500");
-    form->comboBoxType()->setCurrentIndex(1);
-    form->okButton()->click();
+    named<QLineEdit>(*form, "Edit1")->setText("500");
+    named<QComboBox>(*form, "ComboBoxType")->setCurrentIndex(1);
+    named<QPushButton>(*form, "Button1")->click();
   });
   programSettings(nullptr, core_->link.context());
   EXPECT_EQ(periodShown, "1000");
@@ -284,18 +290,18 @@ TEST_F(LinkDialogsTest, ProgramSettingsKeepTheWindowOpenOnABadPeriod) {
 TEST_F(LinkDialogsTest, ProgramSettingsWithTheSameDriveTypeAskNoIdentification) {
   start("[measure]\r\ntype=1\r\n");
   OnDialog<ProgramSettingsDialog> answer([](ProgramSettingsDialog& form) {
-    EXPECT_EQ(form.comboBoxType()->currentIndex(), 1);
-    EXPECT_EQ(form.periodEdit()->text(), "1000");
-    form.periodEdit()->setText("250");
-    form.okButton()->click();
+    EXPECT_EQ(form.values().driveType, 1);
+    EXPECT_EQ(form.values().period, "1000");
+    named<QLineEdit>(form, "Edit1")->setText("250");
+    named<QPushButton>(form, "Button1")->click();
   });
   programSettings(nullptr, core_->link.context());
   EXPECT_FALSE(core_->link.commands.takeReidentify());
 
   OnDialog<ProgramSettingsDialog> cancel([](ProgramSettingsDialog& form) {
-    form.periodEdit()->setText("9");
-    form.comboBoxType()->setCurrentIndex(0);
-    form.cancelButton()->click();
+    named<QLineEdit>(form, "Edit1")->setText("9");
+    named<QComboBox>(form, "ComboBoxType")->setCurrentIndex(0);
+    named<QPushButton>(form, "Button2")->click();
   });
   programSettings(nullptr, core_->link.context());
   EXPECT_FALSE(core_->link.commands.takeReidentify());
@@ -324,9 +330,9 @@ TEST_F(LinkDialogsTest, ModuleDialogHasStopBitsFromFirmware202) {
     Shown shown;
     OnDialog<LinkSettingsDialog> answer([&](LinkSettingsDialog& d) {
       shown = shownBy(d);
-      d.editAdr()->setText("101");
-      d.parityBox()->setCurrentIndex(0);
-      d.okBtn()->click();  // send, sleep and receive are not checked here
+      named<QLineEdit>(d, "EditAdr")->setText("101");
+      named<QComboBox>(d, "ComboBox3")->setCurrentIndex(0);
+      named<QPushButton>(d, "OKBtn")->click();  // send, sleep and receive are not checked here
     });
     ModuleLinkSettings settings(nullptr, core_->link.context(), core_->link.linkParams);
     settings.ButtonShowConnectClick();
@@ -364,8 +370,8 @@ TEST_F(LinkDialogsTest, ModuleDialogWithAnAddressLetterRequestsNoWrite) {
   worker.start(1);
   MessageBoxAnswerer boxes;
   OnDialog<LinkSettingsDialog> answer([](LinkSettingsDialog& d) {
-    d.editAdr()->setText("1a");
-    d.okBtn()->click();
+    named<QLineEdit>(d, "EditAdr")->setText("1a");
+    named<QPushButton>(d, "OKBtn")->click();
   });
   ModuleLinkSettings settings(nullptr, core_->link.context(), core_->link.linkParams);
   settings.ButtonShowConnectClick();
@@ -377,7 +383,8 @@ TEST_F(LinkDialogsTest, ModuleDialogWithAnAddressLetterRequestsNoWrite) {
 
 TEST_F(LinkDialogsTest, ModuleDialogTimesOutWhenTheWorkerDoesNotServeTheRead) {
   start();
-  OnDialog<LinkSettingsDialog> answer([](LinkSettingsDialog& d) { d.cancelBtn()->click(); });
+  OnDialog<LinkSettingsDialog> answer(
+      [](LinkSettingsDialog& d) { named<QPushButton>(d, "CancelBtn")->click(); });
   ModuleLinkSettings settings(nullptr, core_->link.context(), core_->link.linkParams);
   EXPECT_EQ(settings.readTimer()->interval(), 3000);
   EXPECT_TRUE(settings.readTimer()->isSingleShot());
@@ -423,19 +430,20 @@ TEST_F(LinkDialogsTest, EveryTypedValueOfTheEditableFields) {
       MessageBoxAnswerer boxes;
       if (period) {
         OnDialog<ProgramSettingsDialog> answer([&](ProgramSettingsDialog& form) {
-          form.periodEdit()->clear();
-          form.periodEdit()->insert(in.text);  // as a paste does
-          form.okButton()->click();
-          if (form.isVisible()) form.cancelButton()->click();
+          auto* period = named<QLineEdit>(form, "Edit1");
+          period->clear();
+          period->insert(in.text);  // as a paste does
+          named<QPushButton>(form, "Button1")->click();
+          if (form.isVisible()) named<QPushButton>(form, "Button2")->click();
         });
         programSettings(nullptr, core_->link.context());
       } else {
         OnDialog<LinkSettingsDialog> answer([&](LinkSettingsDialog& d) {
-          QLineEdit* edit =
-              QLatin1String(f.key) == QLatin1String("adr") ? d.editAdr() : d.readIntervalEdit();
+          QLineEdit* edit = named<QLineEdit>(
+              d, QLatin1String(f.key) == QLatin1String("adr") ? "EditAdr" : "Edit1");
           edit->clear();
           edit->insert(in.text);
-          d.okBtn()->click();
+          named<QPushButton>(d, "OKBtn")->click();
         });
         programLinkSettings(nullptr, core_->link.context());
       }

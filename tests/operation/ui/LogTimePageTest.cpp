@@ -23,8 +23,8 @@
 #include "params/ui/ErrorsPage.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
-#include "support/WaitUntil.h"
 #include "support/ModalAnswerer.h"
+#include "support/WaitUntil.h"
 
 namespace {
 

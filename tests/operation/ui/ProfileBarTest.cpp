@@ -18,8 +18,9 @@
 #include "operation/ui/ProfileBar.h"
 #include "operation/ui/ProfileButtonDialog.h"
 #include "params/Identification.h"
-#include "support/ScriptedLine.h"
 #include "support/ModalAnswerer.h"
+#include "support/NamedWidget.h"
+#include "support/ScriptedLine.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ class ProfileBarTest : public ::testing::Test {
       auto* form = qobject_cast<ProfileButtonDialog*>(modal);
       if (!form || done) return;
       done = true;
-      shown = {form->windowTitle(), form->editName()->text(), form->editFile()->text()};
+      shown = {form->windowTitle(), form->values().name, form->values().file};
       answer(form);
     });
     rightClick(n);
@@ -111,15 +112,15 @@ TEST_F(ProfileBarTest, FreshProfIni) {
   EXPECT_EQ(lastBox(), "Ошибка|Не указан путь к файлу данного профиля");
   EXPECT_FALSE(writeRequested());
 
-  const Shown shown =
-      configure(2, [](ProfileButtonDialog* form) { form->buttonCancel()->click(); });
+  const Shown shown = configure(
+      2, [](ProfileButtonDialog* form) { named<QPushButton>(*form, "ButtonCancel")->click(); });
   EXPECT_EQ(shown.title, "Профиль 2");
   // The dialog offers the caption the button shows: "ОК" without typing renames nothing.
   EXPECT_EQ(shown.name, "Профиль 2");
   EXPECT_EQ(shown.file, "");
   EXPECT_FALSE(QFile::exists(dir.filePath("prof.ini")));
   EXPECT_EQ(bar->profileButton(2)->text(), "Профиль 2");
-  configure(2, [](ProfileButtonDialog* form) { form->buttonOK()->click(); });
+  configure(2, [](ProfileButtonDialog* form) { named<QPushButton>(*form, "ButtonOK")->click(); });
   EXPECT_EQ(bar->profileButton(2)->text(), "Профиль 2");
 }
 
@@ -133,8 +134,9 @@ TEST_F(ProfileBarTest, RenamingChangesTheCaptionAtOnceAndAfterARestart) {
     auto* files = qobject_cast<QFileDialog*>(modal);
     if (form && step == 0) {
       step = 1;
-      form->editName()->setText("Ввод 6 кВ");
-      QMetaObject::invokeMethod(form->buttonFile(), &QPushButton::click, Qt::QueuedConnection);
+      named<QLineEdit>(*form, "EditName")->setText("Ввод 6 кВ");
+      QMetaObject::invokeMethod(named<QPushButton>(*form, "ButtonFile"), &QPushButton::click,
+                                Qt::QueuedConnection);
     } else if (files && step == 1) {
       step = 2;
       EXPECT_EQ(files->objectName(), "OpenDialog1");
@@ -142,9 +144,9 @@ TEST_F(ProfileBarTest, RenamingChangesTheCaptionAtOnceAndAfterARestart) {
       files->selectFile(chosen);
       QMetaObject::invokeMethod(
           files, [files] { static_cast<QDialog*>(files)->accept(); }, Qt::QueuedConnection);
-    } else if (form && step == 2 && form->editFile()->text() == chosen) {
+    } else if (form && step == 2 && named<QLineEdit>(*form, "EditFile")->text() == chosen) {
       step = 3;
-      form->buttonOK()->click();
+      named<QPushButton>(*form, "ButtonOK")->click();
     }
   });
   core->prof.writeString("prof3", "path", dir.filePath("old.txt"));
@@ -164,15 +166,15 @@ TEST_F(ProfileBarTest, RenamingChangesTheCaptionAtOnceAndAfterARestart) {
   // "Отмена" after an edit changes nothing, on screen or on disk.
   const QByteArray before = profIni();
   configure(3, [](ProfileButtonDialog* form) {
-    form->editName()->setText("другое");
-    form->editFile()->setText("/elsewhere.txt");
-    form->buttonCancel()->click();
+    named<QLineEdit>(*form, "EditName")->setText("другое");
+    named<QLineEdit>(*form, "EditFile")->setText("/elsewhere.txt");
+    named<QPushButton>(*form, "ButtonCancel")->click();
   });
   EXPECT_EQ(bar->profileButton(3)->text(), "Ввод 6 кВ");
   EXPECT_EQ(profIni(), before);
   // So does closing the window.
   configure(3, [](ProfileButtonDialog* form) {
-    form->editName()->setText("другое");
+    named<QLineEdit>(*form, "EditName")->setText("другое");
     form->close();
   });
   EXPECT_EQ(profIni(), before);

@@ -12,8 +12,9 @@
 #include "params/MotorVoltage.h"
 #include "params/ui/MotorVoltageAction.h"
 #include "params/ui/MotorVoltageDialog.h"
-#include "support/ScriptedLine.h"
 #include "support/ModalAnswerer.h"
+#include "support/NamedWidget.h"
+#include "support/ScriptedLine.h"
 
 namespace {
 
@@ -47,11 +48,11 @@ struct Seen {
 
 Seen look(MotorVoltageDialog& dialog) {
   return {dialog.windowTitle(),
-          dialog.currentTypeText()->text(),
-          dialog.newTypeText()->text(),
-          dialog.editPsw()->text(),
-          dialog.editPsw()->echoMode() == QLineEdit::Normal,
-          dialog.focusWidget() == dialog.editPsw(),
+          named<QLabel>(dialog, "StaticText1")->text(),
+          named<QLabel>(dialog, "StaticText2")->text(),
+          named<QLineEdit>(dialog, "EditPsw")->text(),
+          named<QLineEdit>(dialog, "EditPsw")->echoMode() == QLineEdit::Normal,
+          dialog.focusWidget() == named<QLineEdit>(dialog, "EditPsw"),
           dialog.confirmed()};
 }
 
@@ -76,8 +77,8 @@ TEST_F(MotorVoltageDialogTest, NamesFollowTheCurrentTypeAndOkRaisesTheRequest) {
       auto* dialog = qobject_cast<MotorVoltageDialog*>(modal);
       if (!dialog) return;
       seen = look(*dialog);
-      dialog->editPsw()->setText("5249");
-      dialog->buttonOK()->click();
+      named<QLineEdit>(*dialog, "EditPsw")->setText("5249");
+      named<QPushButton>(*dialog, "ButtonOK")->click();
     });
     ButtonChangeClick(&window, core->parameters.context());
     EXPECT_EQ(seen.title, "Изменение типа напряжения мотора");
@@ -99,8 +100,8 @@ TEST_F(MotorVoltageDialogTest, LeavingWithoutOkAfterAnEarlierChangeRequestsNothi
     {
       ModalAnswerer user([&](QWidget* modal) {
         if (auto* dialog = qobject_cast<MotorVoltageDialog*>(modal)) {
-          dialog->editPsw()->setText("5249");
-          dialog->buttonOK()->click();
+          named<QLineEdit>(*dialog, "EditPsw")->setText("5249");
+          named<QPushButton>(*dialog, "ButtonOK")->click();
         }
       });
       ButtonChangeClick(&window, core->parameters.context());
@@ -115,14 +116,14 @@ TEST_F(MotorVoltageDialogTest, LeavingWithoutOkAfterAnEarlierChangeRequestsNothi
       auto* dialog = qobject_cast<MotorVoltageDialog*>(modal);
       if (!dialog) return;
       seen = look(*dialog);
-      dialog->editPsw()->setText("1111");
+      named<QLineEdit>(*dialog, "EditPsw")->setText("1111");
       if (leave == Leave::Close) {
         dialog->close();
       } else if (leave == Leave::Cancel) {
-        dialog->buttonCancel()->click();
+        named<QPushButton>(*dialog, "ButtonCancel")->click();
       } else {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(dialog->editPsw(), &escape);
+        QApplication::sendEvent(named<QLineEdit>(*dialog, "EditPsw"), &escape);
       }
     });
     ButtonChangeClick(&window, core->parameters.context());

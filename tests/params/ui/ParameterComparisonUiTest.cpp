@@ -12,8 +12,9 @@
 #include "params/TableTransfer.h"
 #include "params/ui/ParameterComparisonAction.h"
 #include "params/ui/ParameterComparisonDialog.h"
-#include "support/SimCore.h"
 #include "support/ModalAnswerer.h"
+#include "support/NamedWidget.h"
+#include "support/SimCore.h"
 
 namespace {
 
@@ -45,17 +46,18 @@ class ParameterComparisonUiTest : public ::testing::Test, public SimCore {
         QMetaObject::invokeMethod(
             files, [files] { static_cast<QDialog*>(files)->accept(); }, Qt::QueuedConnection);
       } else if (auto* dialog = qobject_cast<ParameterComparisonDialog*>(modal)) {
-        seen.result = dialog->labelResult()->text();
-        if (!dialog->labelUnwritten()->isHidden())
-          seen.unwritten = dialog->labelUnwritten()->text();
-        seen.writeOffered = !dialog->buttonWriteDifferences()->isHidden();
-        const QTableWidget* grid = dialog->stringGridDifferences();
+        seen.result = named<QLabel>(*dialog, "LabelCompareResult")->text();
+        const auto* unwritten = named<QLabel>(*dialog, "LabelCompareUnwritten");
+        if (!unwritten->isHidden()) seen.unwritten = unwritten->text();
+        auto* write = named<QPushButton>(*dialog, "ButtonWriteDifferences");
+        seen.writeOffered = !write->isHidden();
+        const auto* grid = named<QTableWidget>(*dialog, "StringGridDifferences");
         for (int r = 0; r < grid->rowCount(); ++r) {
           QStringList cells;
           for (int c = 0; c < grid->columnCount(); ++c) cells << grid->item(r, c)->text();
           seen.rows << cells.join('|');
         }
-        (writeDifferences ? dialog->buttonWriteDifferences() : dialog->buttonClose())->click();
+        (writeDifferences ? write : named<QPushButton>(*dialog, "ButtonCloseCompare"))->click();
       }
     });
     button.click();

@@ -12,8 +12,8 @@
 
 #include "link/WorkerCommands.h"
 #include "params/ui/ParameterFileDialogs.h"
-#include "support/SimCore.h"
 #include "support/ModalAnswerer.h"
+#include "support/SimCore.h"
 
 namespace {
 
