@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   answer.start(50);
   form.resize(1280, 820);
   form.show();
-  if (!waitFor([&] { return bool(form.core().link.flags.moduleOnline); }, 15000)) {
+  if (!waitFor([&] { return bool(form.context().link.flags.moduleOnline); }, 15000)) {
     std::fprintf(stderr, "the simulated module did not come online\n");
     return 1;
   }
@@ -143,51 +143,51 @@ int main(int argc, char** argv) {
     return failures ? 1 : 0;
   }
 
-  shoot(form.tabSheetMain(), "main", 2500);
+  shoot(form.mainPage(), "main", 2500);
   sim.command("error 3 on 10");
   sim.command("input 5 on");
-  shoot(form.tabSheetFirm(), "errors", 1500);
-  shoot(form.tabSheetService(), "service", 2500);
+  shoot(form.errorsPage(), "errors", 1500);
+  shoot(form.servicePage(), "service", 2500);
 
-  form.pages()->setCurrentWidget(form.tabSheetDiagram());
-  form.tabSheetDiagram()->checkBoxDiag()->setChecked(true);
+  form.pages()->setCurrentWidget(form.diagramPage());
+  form.diagramPage()->checkBoxDiag()->setChecked(true);
   waitMs(500);
-  form.tabSheetControl()->buttonPush()->click();
-  shoot(form.tabSheetDiagram(), "diagram", 4500);
+  form.controlPage()->buttonPush()->click();
+  shoot(form.diagramPage(), "diagram", 4500);
 
-  form.pages()->setCurrentWidget(form.tabSheetControl());
+  form.pages()->setCurrentWidget(form.controlPage());
   waitMs(500);
-  form.tabSheetControl()->buttonPull()->click();
-  shoot(form.tabSheetControl(), "control", 1200);
+  form.controlPage()->buttonPull()->click();
+  shoot(form.controlPage(), "control", 1200);
   waitMs(3000);
 
-  form.pages()->setCurrentWidget(form.tabSheetLogTime());
+  form.pages()->setCurrentWidget(form.logTimePage());
   waitMs(1000);
-  form.tabSheetLogTime()->buttonReadLog()->click();
-  shoot(form.tabSheetLogTime(), "logtime", 4000);
+  form.logTimePage()->buttonReadLog()->click();
+  shoot(form.logTimePage(), "logtime", 4000);
 
   // The unit goes on the bench sound: what the console broke above is mended.
   sim.command("error 3 off");
   sim.command("input 5 off");
   // The line's day: a unit fails on a dead relay output and passes once it is mended, then
   // the next unit passes; each run leaves its report and protocol in reports/.
-  form.pages()->setCurrentWidget(form.tabSheetTest());
+  form.pages()->setCurrentWidget(form.testPage());
   waitMs(500);
-  TestPage* page = form.tabSheetTest();
+  TestPage* page = form.testPage();
   page->editOperator()->setText(QStringLiteral("Иванова А. С."));
   const auto runUnit = [&](const QString& serial) {
     waitFor([&] { return page->buttonStart()->isEnabled(); }, 60000);
     page->editSerial()->setText(serial);
     page->buttonStart()->click();
-    waitFor([&] { return bool(form.core().link.flags.testRunning); }, 5000);
-    waitFor([&] { return !form.core().link.flags.testRunning; }, 600000);
+    waitFor([&] { return bool(form.context().link.flags.testRunning); }, 5000);
+    waitFor([&] { return !form.context().link.flags.testRunning; }, 600000);
   };
   sim.command("defect output 1 dead");
   runUnit(QStringLiteral("ТР-0147"));
   sim.command("defect clear");
   runUnit(QStringLiteral("ТР-0147"));
   runUnit(QStringLiteral("ТР-0148"));
-  shoot(form.tabSheetTest(), "test", 1000);
+  shoot(form.testPage(), "test", 1000);
   // The protocol of the last unit that passed.
   QString protocol;
   for (const ArchivedRun& run : ReportArchive::read(dir.filePath("reports")))

@@ -20,14 +20,14 @@ EnduranceRunHook::EnduranceRunHook(MainWindow& form, std::FILE* out) : form_(for
 
 void EnduranceRunHook::start() {
   // Queued from the worker: the counts are touched on the window's thread only.
-  connect(&form_.core().link.status, &StatusLine::passDurationChanged, this,
+  connect(&form_.context().link.status, &StatusLine::passDurationChanged, this,
           &EnduranceRunHook::passEnded, Qt::QueuedConnection);
   ready_.start();
 }
 
 void EnduranceRunHook::startWhenReady() {
   // The password dialog first; the module must be online for the cycle's first command.
-  if (started_ || QApplication::activeModalWidget() || !form_.core().link.flags.moduleOnline)
+  if (started_ || QApplication::activeModalWidget() || !form_.context().link.flags.moduleOnline)
     return;
   auto* drawing = form_.findChild<QAbstractButton*>(QStringLiteral("CheckBoxDiag"));
   auto* startCycles = form_.findChild<QAbstractButton*>(QStringLiteral("ButtonStartCycles"));

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   std::mutex mutex;
   std::vector<int> passMs;
   QObject::connect(
-      &form.core().link.status, &StatusLine::passDurationChanged, &form.core().link.status,
+      &form.context().link.status, &StatusLine::passDurationChanged, &form.context().link.status,
       [&](int ms) {
         std::lock_guard lock(mutex);
         passMs.push_back(ms);
@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
   form.show();
   QElapsedTimer wall;
   wall.start();
-  while (!form.core().link.flags.moduleOnline && wall.elapsed() < 10000) runFor(20);
-  if (!form.core().link.flags.moduleOnline) {
+  while (!form.context().link.flags.moduleOnline && wall.elapsed() < 10000) runFor(20);
+  if (!form.context().link.flags.moduleOnline) {
     std::fprintf(stderr, "the simulated module did not come online\n");
     return 1;
   }
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     std::printf("monitor %-6s overall: %d passes in %d s, mean pass %.2f ms, cpu %.2f %%\n",
                 open ? "open" : "closed", passes, n * seconds, passes ? pass / passes : 0, cpu / n);
   }
-  BusMonitor& live = form.core().busMonitor;
+  BusMonitor& live = form.context().busMonitor;
   std::printf("frames recorded by the live monitor: %zu (kept), %llu exchanges counted\n",
               live.frameCount(), static_cast<unsigned long long>(live.counters().requests));
 

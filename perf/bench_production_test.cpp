@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
   CountingLine* line = owned.get();
   MainWindow form(dir.path(), std::move(owned), clock);
   form.setAccessLevelSource([] { return 2; });
-  const LinkSettings::Timing timing = LinkSettings(form.core().link.mem).timing();
-  const PortTimeouts timeouts = LinkSettings(form.core().link.mem).timeouts();
+  const LinkSettings::Timing timing = LinkSettings(form.context().link.mem).timing();
+  const PortTimeouts timeouts = LinkSettings(form.context().link.mem).timeouts();
 
   // The user-interface thread's busy stretches, seen from outside: every 2 ms a probe thread
   // posts it an empty call and measures how long the call waits to run. The longest wait is
@@ -167,21 +167,21 @@ int main(int argc, char** argv) {
   });
   answer.start(20);
 
-  form.core().bench.state.onConcluded = [&](const QString&, const TestRecord::Data&) {
+  form.context().bench.state.onConcluded = [&](const QString&, const TestRecord::Data&) {
     endedAt = wall.nsecsElapsed() / 1000;
   };
   form.show();
-  while (!form.core().link.flags.moduleOnline && wall.elapsed() < 10000) app.processEvents();
-  if (!form.core().link.flags.moduleOnline) {
+  while (!form.context().link.flags.moduleOnline && wall.elapsed() < 10000) app.processEvents();
+  if (!form.context().link.flags.moduleOnline) {
     std::fprintf(stderr, "the simulated module did not come online\n");
     return 1;
   }
-  form.pages()->setCurrentWidget(form.tabSheetTest());
+  form.pages()->setCurrentWidget(form.testPage());
   QTimer::singleShot(500, [&] {
     clock.counting = true;
     line->counting = true;
     startedAt = wall.nsecsElapsed() / 1000;
-    form.tabSheetTest()->buttonStart()->click();
+    form.testPage()->buttonStart()->click();
   });
   // A self-check of the busy measure: TARVIX_PERF_PROBE_MS=N keeps the thread busy for N ms
   // once during the test, which the longest busy stretch must then show.
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   prober.join();
   clock.counting = false;
   line->counting = false;
-  while (form.core().link.flags.testRunning && wall.elapsed() < 600000) app.processEvents();
+  while (form.context().link.flags.testRunning && wall.elapsed() < 600000) app.processEvents();
 
   const double testS = (endedAt - startedAt) / 1e6;
   const double sleptS = clock.slept / 1e3;

@@ -94,7 +94,7 @@ MainWindow::MainWindow(const QString& directory, std::unique_ptr<SerialLine> lin
   connect(pages_, &QTabWidget::currentChanged, this,
           [this](int index) { core_.parameters.state.activePage = ParameterState::Page(index); });
 
-  FormCreate();
+  buildContents();
 }
 
 // The stores, the port and the worker go with the core; a question the worker still waits on
@@ -187,7 +187,7 @@ void MainWindow::createStatusBar() {
   }
 }
 
-void MainWindow::FormCreate() {
+void MainWindow::buildContents() {
   // The stores are open: the core read them when it was created.
   core_.link.flags.moduleOnline = false;
   core_.link.flags.firmwareVersion = 0;
@@ -208,10 +208,10 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   // After the window has been painted, so the password dialog appears in front of it.
-  QMetaObject::invokeMethod(this, &MainWindow::FormShow, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &MainWindow::startSession, Qt::QueuedConnection);
 }
 
-void MainWindow::FormShow() {
+void MainWindow::startSession() {
   core_.link.status.setText(StatusLine::Version, kProgramVersion);
   setPollTimerActive(false);
   accessLevel_ = accessLevelSource_ ? accessLevelSource_() : 0;
@@ -252,15 +252,15 @@ void MainWindow::applyAccessLevel(int level) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
+  if (!mayClose()) {
     event->ignore();
     return;
   }
-  FormClose();
+  endSession();
   event->accept();
 }
 
-bool MainWindow::FormCloseQuery() {
+bool MainWindow::mayClose() {
   if (!endTestBeforeClose()) return false;
   QStringList unwritten;
   for (ParameterTables::Id id :
@@ -326,7 +326,7 @@ void MainWindow::workerJobChanged() {
   showStatusText(StatusLine::Link, core_.link.status.text(StatusLine::Link));
 }
 
-void MainWindow::FormClose() {
+void MainWindow::endSession() {
   if (closed_) return;
   closed_ = true;
   pollTimer_->stop();
@@ -393,15 +393,15 @@ void MainWindow::connectCoreState() {
 
 // What the user does on the pages: requests for the worker, choices into the core.
 void MainWindow::connectPages() {
-  connect(mainPage_, &MainPage::shown, this, &MainWindow::TabSheetMainShow, Qt::QueuedConnection);
-  connect(servicePage_, &ServicePage::shown, this, &MainWindow::TabSheetServiceShow);
-  connect(mainPage_->buttonSave(), &QPushButton::clicked, this, &MainWindow::ButtonSaveClick);
+  connect(mainPage_, &MainPage::shown, this, &MainWindow::mainTabShown, Qt::QueuedConnection);
+  connect(servicePage_, &ServicePage::shown, this, &MainWindow::serviceTabShown);
+  connect(mainPage_->buttonSave(), &QPushButton::clicked, this, &MainWindow::writeMainParameters);
   moduleLinkSettings_ = new ModuleLinkSettings(this, core_.link.context(), core_.link.linkParams);
-  const auto ButtonShowConnectClick = [this] { moduleLinkSettings_->ButtonShowConnectClick(); };
-  connect(mainPage_->buttonShowConnect(), &QPushButton::clicked, this, ButtonShowConnectClick);
-  connect(controlPage_->buttonConnect(), &QPushButton::clicked, this, ButtonShowConnectClick);
+  const auto editModuleLink = [this] { moduleLinkSettings_->editModuleLink(); };
+  connect(mainPage_->buttonShowConnect(), &QPushButton::clicked, this, editModuleLink);
+  connect(controlPage_->buttonConnect(), &QPushButton::clicked, this, editModuleLink);
   connect(mainPage_->buttonChange(), &QPushButton::clicked, this,
-          [this] { ButtonChangeClick(this, core_.parameters.context()); });
+          [this] { askMotorVoltageChange(this, core_.parameters.context()); });
   connect(mainPage_->buttonSaveProfile(), &QPushButton::clicked, this,
           [this] { saveParameterFileDialog(this, core_.parameters.context()); });
   connect(mainPage_->buttonLoadProfile(), &QPushButton::clicked, this,
@@ -409,7 +409,7 @@ void MainWindow::connectPages() {
   new ParameterComparisonAction(this, core_.parameters.context(),
                                 mainPage_->buttonCompareProfile());
   connect(servicePage_->buttonSaveService(), &QPushButton::clicked, this,
-          &MainWindow::ButtonSaveServiceClick);
+          &MainWindow::writeServiceParameters);
   connect(mainPage_, &MainPage::choicesEdited, this, [this](bool alarmOn, bool direct) {
     core_.parameters.state.tables.updateChoices([&](ParameterTables::Choices& c) {
       c.alarmOn = alarmOn;
@@ -465,16 +465,16 @@ void MainWindow::showChoices() {
   servicePage_->showInversion(c.inversionChecked);
 }
 
-void MainWindow::TabSheetMainShow() {
+void MainWindow::mainTabShown() {
   if (pages_->currentWidget() != mainPage_) return;  // the user moved on meanwhile
   TableTransfer::askToReloadMainTab(core_.link.context());
 }
 
-void MainWindow::TabSheetServiceShow() { core_.link.commands.ask(WorkerCommands::ServiceRead); }
+void MainWindow::serviceTabShown() { core_.link.commands.ask(WorkerCommands::ServiceRead); }
 
-void MainWindow::ButtonSaveClick() { core_.link.commands.ask(WorkerCommands::MainWrite); }
+void MainWindow::writeMainParameters() { core_.link.commands.ask(WorkerCommands::MainWrite); }
 
-void MainWindow::ButtonSaveServiceClick() { core_.link.commands.ask(WorkerCommands::ServiceWrite); }
+void MainWindow::writeServiceParameters() { core_.link.commands.ask(WorkerCommands::ServiceWrite); }
 
 void MainWindow::refreshLinkIndicator() {
   const bool online = core_.link.flags.moduleOnline && !core_.link.activity.busy();

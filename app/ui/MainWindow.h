@@ -45,16 +45,16 @@ class MainWindow : public QMainWindow {
   void setAccessLevelSource(std::function<int()> source) { accessLevelSource_ = std::move(source); }
   int accessLevel() const { return accessLevel_; }
 
-  AppContext& core() { return core_; }
+  AppContext& context() { return core_; }
 
   QTabWidget* pages() const { return pages_; }
-  MainPage* tabSheetMain() const { return mainPage_; }
-  ErrorsPage* tabSheetFirm() const { return errorsPage_; }
-  ServicePage* tabSheetService() const { return servicePage_; }
-  LogTimePage* tabSheetLogTime() const { return logTimePage_; }
-  ControlPage* tabSheetControl() const { return controlPage_; }
-  DiagramPage* tabSheetDiagram() const { return diagramPage_; }
-  TestPage* tabSheetTest() const { return testPage_; }
+  MainPage* mainPage() const { return mainPage_; }
+  ErrorsPage* errorsPage() const { return errorsPage_; }
+  ServicePage* servicePage() const { return servicePage_; }
+  LogTimePage* logTimePage() const { return logTimePage_; }
+  ControlPage* controlPage() const { return controlPage_; }
+  DiagramPage* diagramPage() const { return diagramPage_; }
+  TestPage* testPage() const { return testPage_; }
   BenchUi* benchUi() const { return benchUi_; }
   SidePanel* sidePanel() const { return sidePanel_; }
   ProgressPanel* progressPanel() const { return progressPanel_; }
@@ -104,20 +104,20 @@ class MainWindow : public QMainWindow {
   void setPollTimerActive(bool on);
   void showFirmware();
   void showChoices();
-  void TabSheetMainShow();
-  void TabSheetServiceShow();
-  void ButtonSaveClick();
-  void ButtonSaveServiceClick();
+  void mainTabShown();
+  void serviceTabShown();
+  void writeMainParameters();
+  void writeServiceParameters();
 
  private:
   void createToolBar();
   void createPages();
   void createStatusBar();
 
-  void FormCreate();
-  void FormShow();
-  bool FormCloseQuery();
-  void FormClose();
+  void buildContents();
+  void startSession();
+  bool mayClose();
+  void endSession();
   // A production test in progress: asks, and on yes ends it as "Стоп" does; true when the close
   // may go on now. While the runner winds down the close is put off: the window closes itself
   // when the runner has returned (workerJobChanged), or after kTestWindDownMs.

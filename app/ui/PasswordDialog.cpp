@@ -33,7 +33,7 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons.row, 1, 0, 1, 2);
   setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
 
-  connect(buttonOK_, &QPushButton::clicked, this, &PasswordDialog::ButtonOKClick);
+  connect(buttonOK_, &QPushButton::clicked, this, &PasswordDialog::confirm);
   // Cancel, Escape and closing the window all reject, which leaves the level at 0.
   connect(buttonCancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -50,7 +50,7 @@ void PasswordDialog::showEvent(QShowEvent* event) {
   passwordEdit_->setFocus();
 }
 
-void PasswordDialog::ButtonOKClick() {
+void PasswordDialog::confirm() {
   const int level = accessLevelForPassword(passwordEdit_->text());
   if (level < 0) {
     showMessageBox(this, QMessageBox::Critical, QStringLiteral("ОШИБКА"),

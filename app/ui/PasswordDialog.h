@@ -19,7 +19,7 @@ class PasswordDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private slots:
-  void ButtonOKClick();
+  void confirm();
 
  private:
   QLineEdit* passwordEdit_;

@@ -27,24 +27,24 @@ int runTarvix(int argc, char* argv[], const StartHooks& hooks) {
   try {
     // The settings files and the variant marker live in the working directory. The main
     // window comes first; the dialogs follow it and live until the end.
-    MainWindow form1(QDir::currentPath());
-    PasswordDialog form3;
-    form1.setAccessLevelSource([&form3] { return form3.askAccessLevel(); });
+    MainWindow window(QDir::currentPath());
+    PasswordDialog passwordDialog;
+    window.setAccessLevelSource([&passwordDialog] { return passwordDialog.askAccessLevel(); });
     // SIGTERM and SIGHUP (a stopped session, a shut-down PC) end a production test as "Стоп"
     // does, so the unit is put back and the run recorded, then the window closes.
-    InterruptGuard endRequests(form1.core().link.flags.testRunning);
+    InterruptGuard endRequests(window.context().link.flags.testRunning);
     QTimer endWatch;
-    QObject::connect(&endWatch, &QTimer::timeout, &form1, [&form1] {
-      if (InterruptGuard::interrupted()) form1.closeOnRequest();
+    QObject::connect(&endWatch, &QTimer::timeout, &window, [&window] {
+      if (InterruptGuard::interrupted()) window.closeOnRequest();
     });
     endWatch.start(kEndWatchMs);
     const std::unique_ptr<QObject> windowHook =
-        hooks.withWindow ? hooks.withWindow(form1) : nullptr;
+        hooks.withWindow ? hooks.withWindow(window) : nullptr;
 
-    if (form1.restoreWindowState())
-      form1.show();
+    if (window.restoreWindowState())
+      window.show();
     else
-      form1.showMaximized();
+      window.showMaximized();
     return app.exec();
   } catch (const std::exception& error) {
     showMessageBox(nullptr, QMessageBox::Critical, QStringLiteral("Tarvix"),

@@ -62,16 +62,15 @@ BenchUi::BenchUi(const BenchContext& ctx, TestPage* page, QToolBar* controlTabTo
   ctx_.state.writeProtocol = &TestProtocol::write;
   page_->editOperator()->setText(ctx_.tp.readString(benchkeys::kOperator));
 
-  connect(page_, &TestPage::shown, this, &BenchUi::TabSheetTestShow);
-  connect(page_->buttonStart(), &QPushButton::clicked, this, &BenchUi::ButtonStartClick);
-  connect(page_->buttonStop(), &QPushButton::clicked, this, &BenchUi::ButtonStopClick);
-  connect(page_->buttonReset(), &QPushButton::clicked, this, &BenchUi::ButtonResetClick);
-  connect(page_->button24V(), &QPushButton::clicked, this, &BenchUi::Button24VClick);
-  connect(page_->button220V(), &QPushButton::clicked, this, &BenchUi::Button220VClick);
-  connect(page_->buttonCurrentWindow(), &QPushButton::clicked, this,
-          &BenchUi::ButtonCurrentWindowClick);
-  connect(page_->buttonSteps(), &QPushButton::clicked, this, &BenchUi::ButtonStepsClick);
-  connect(page_->buttonProtocols(), &QPushButton::clicked, this, &BenchUi::ButtonProtocolsClick);
+  connect(page_, &TestPage::shown, this, &BenchUi::testTabShown);
+  connect(page_->buttonStart(), &QPushButton::clicked, this, &BenchUi::startTest);
+  connect(page_->buttonStop(), &QPushButton::clicked, this, &BenchUi::stopTest);
+  connect(page_->buttonReset(), &QPushButton::clicked, this, &BenchUi::askBenchReset);
+  connect(page_->button24V(), &QPushButton::clicked, this, &BenchUi::selectSupply24V);
+  connect(page_->button220V(), &QPushButton::clicked, this, &BenchUi::selectSupply220V);
+  connect(page_->buttonCurrentWindow(), &QPushButton::clicked, this, &BenchUi::editCurrentWindows);
+  connect(page_->buttonSteps(), &QPushButton::clicked, this, &BenchUi::editTestSteps);
+  connect(page_->buttonProtocols(), &QPushButton::clicked, this, &BenchUi::showProtocols);
   connect(page_->checkBoxDiagByTest(), &QCheckBox::toggled, this,
           [this](bool on) { ctx_.operation.state.diagram.drawTestRuns = on; });
   connectSettings();
@@ -126,14 +125,14 @@ void BenchUi::showRunning() {
   page_->editOperator()->setReadOnly(running);
 }
 
-void BenchUi::TabSheetTestShow() {
+void BenchUi::testTabShown() {
   ctx_.state.grid.setHeaders();
   // The settings shown are those of the run in progress; tp.ini gets them at its start.
   if (!ctx_.link().flags.testRunning) ctx_.state.settings.load(ctx_.tp);
   ctx_.link().commands.ask(WorkerCommands::InputMap);
 }
 
-void BenchUi::ButtonStartClick() {
+void BenchUi::startTest() {
   // A run asked for now would begin to move the drive only when the job in hand is over.
   const QString refused = ctx_.link().activity.refusal(QStringLiteral("Испытание не начато"));
   if (!refused.isEmpty()) {
@@ -148,25 +147,27 @@ void BenchUi::ButtonStartClick() {
     ctx_.link().prompter.showMessage(QStringLiteral("Ошибка"), refusal, Prompter::Icon::Error);
 }
 
-void BenchUi::ButtonStopClick() {
+void BenchUi::stopTest() {
   TestRunner::stopTest(ctx_);
   showRunning();
 }
 
-void BenchUi::ButtonResetClick() { ctx_.link().commands.resetBench(); }
+void BenchUi::askBenchReset() { ctx_.link().commands.resetBench(); }
 
-void BenchUi::Button24VClick() { ctx_.link().commands.selectSupply(WorkerCommands::Supply::V24); }
+void BenchUi::selectSupply24V() { ctx_.link().commands.selectSupply(WorkerCommands::Supply::V24); }
 
-void BenchUi::Button220VClick() { ctx_.link().commands.selectSupply(WorkerCommands::Supply::V220); }
+void BenchUi::selectSupply220V() {
+  ctx_.link().commands.selectSupply(WorkerCommands::Supply::V220);
+}
 
-void BenchUi::ButtonCurrentWindowClick() { currentWindow_->exec(); }
+void BenchUi::editCurrentWindows() { currentWindow_->exec(); }
 
-void BenchUi::ButtonStepsClick() {
+void BenchUi::editTestSteps() {
   ctx_.link().status.setPollTimerActive(false);
   steps_->edit(ctx_.tp);
 }
 
-void BenchUi::ButtonProtocolsClick() {
+void BenchUi::showProtocols() {
   if (protocols_->isVisible()) protocols_->reload();
   protocols_->show();
   protocols_->raise();

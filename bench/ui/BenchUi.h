@@ -27,15 +27,15 @@ class BenchUi : public QObject {
   ProtocolsWindow* protocolsWindow() const { return protocols_; }
 
  public slots:
-  void TabSheetTestShow();
-  void ButtonStartClick();
-  void ButtonStopClick();
-  void ButtonResetClick();
-  void Button24VClick();
-  void Button220VClick();
-  void ButtonCurrentWindowClick();
-  void ButtonStepsClick();
-  void ButtonProtocolsClick();
+  void testTabShown();
+  void startTest();
+  void stopTest();
+  void askBenchReset();
+  void selectSupply24V();
+  void selectSupply220V();
+  void editCurrentWindows();
+  void editTestSteps();
+  void showProtocols();
 
  private:
   void connectSettings();

@@ -46,22 +46,22 @@ CurrentWindowsDialog::CurrentWindowsDialog(SettingsStore& tp, QWidget* parent)
   layout->addWidget(group);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(curProf_, &QComboBox::activated, this, &CurrentWindowsDialog::ComboBoxCurProfChange);
-  connect(save_, &QPushButton::clicked, this, &CurrentWindowsDialog::ButtonSaveClick);
+  connect(curProf_, &QComboBox::activated, this, &CurrentWindowsDialog::showProfileWindows);
+  connect(save_, &QPushButton::clicked, this, &CurrentWindowsDialog::saveWindows);
 }
 
 void CurrentWindowsDialog::showEvent(QShowEvent* event) {
-  FormShow();
+  showStoredWindows();
   QDialog::showEvent(event);
 }
 
-void CurrentWindowsDialog::FormShow() {
+void CurrentWindowsDialog::showStoredWindows() {
   const int profile = tp_.readInteger(benchkeys::kCurrentWindowProfile);
   curProf_->setCurrentIndex(profile == 1 ? 1 : 0);
   loadGrid();
 }
 
-void CurrentWindowsDialog::ComboBoxCurProfChange() { loadGrid(); }
+void CurrentWindowsDialog::showProfileWindows() { loadGrid(); }
 
 void CurrentWindowsDialog::loadGrid() {
   const QVector<currentwindows::Row> rows = currentwindows::load(tp_, curProf_->currentIndex());
@@ -73,7 +73,7 @@ void CurrentWindowsDialog::loadGrid() {
   }
 }
 
-void CurrentWindowsDialog::ButtonSaveClick() {
+void CurrentWindowsDialog::saveWindows() {
   QVector<currentwindows::Row> rows;
   for (int r = 0; r < grid_->rowCount(); ++r) {
     const QTableWidgetItem* key = grid_->item(r, 0);

@@ -19,9 +19,9 @@ class CurrentWindowsDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private slots:
-  void FormShow();
-  void ComboBoxCurProfChange();
-  void ButtonSaveClick();
+  void showStoredWindows();
+  void showProfileWindows();
+  void saveWindows();
 
  private:
   void loadGrid();

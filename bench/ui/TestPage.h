@@ -51,7 +51,7 @@ class TestPage : public QWidget {
   QPushButton* buttonSteps() const { return steps_; }
 
  signals:
-  // TabSheetTestShow
+  // testTabShown
   void shown();
 
  protected:

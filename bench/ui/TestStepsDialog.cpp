@@ -31,16 +31,16 @@ TestStepsDialog::TestStepsDialog(QWidget* parent) : QDialog(parent) {
   cancel_ = buttons.cancel;
   layout->addLayout(buttons.row);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  connect(ok_, &QPushButton::clicked, this, &TestStepsDialog::ButtonOKClick);
-  connect(cancel_, &QPushButton::clicked, this, &TestStepsDialog::ButtonCancelClick);
+  connect(ok_, &QPushButton::clicked, this, &TestStepsDialog::confirm);
+  connect(cancel_, &QPushButton::clicked, this, &TestStepsDialog::cancel);
 }
 
-void TestStepsDialog::ButtonOKClick() {
+void TestStepsDialog::confirm() {
   accepted_ = true;
   accept();
 }
 
-void TestStepsDialog::ButtonCancelClick() {
+void TestStepsDialog::cancel() {
   accepted_ = false;
   reject();
 }

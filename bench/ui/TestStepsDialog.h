@@ -14,13 +14,13 @@ class TestStepsDialog : public QDialog {
  public:
   explicit TestStepsDialog(QWidget* parent = nullptr);
 
-  // ButtonStepsClick after the poll timer stopped: the boxes from tp.ini, the dialog, and on
+  // editTestSteps after the poll timer stopped: the boxes from tp.ini, the dialog, and on
   // "ОК" the boxes written back and the file flushed. True when written.
   bool edit(SettingsStore& tp);
 
  private slots:
-  void ButtonOKClick();
-  void ButtonCancelClick();
+  void confirm();
+  void cancel();
 
  private:
   std::array<QCheckBox*, 6> boxes_{};

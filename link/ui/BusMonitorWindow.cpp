@@ -126,7 +126,7 @@ void BusMonitorWindow::connectControls() {
     const QVariant data = address_->currentData();
     monitor_.setAddressFilter(data.isValid() ? std::optional(uint8_t(data.toInt())) : std::nullopt);
   });
-  connect(save_, &QPushButton::clicked, this, &BusMonitorWindow::ButtonSaveClick);
+  connect(save_, &QPushButton::clicked, this, &BusMonitorWindow::saveFrames);
   connect(&monitor_, &BusMonitor::countersChanged, this, &BusMonitorWindow::showCounters);
   connect(&monitor_, &BusMonitor::addressesChanged, this, &BusMonitorWindow::fillAddresses);
   // The table follows new rows while the user looks at its end, and stays put otherwise.
@@ -154,7 +154,7 @@ void BusMonitorWindow::showCounters() {
   counters_->setText(text);
 }
 
-void BusMonitorWindow::ButtonSaveClick() {
+void BusMonitorWindow::saveFrames() {
   QFileDialog dialog(this, QStringLiteral("Сохранить..."), QDir::currentPath());
   dialog.setObjectName(QStringLiteral("SaveDialogTraffic"));
   prepareFileDialog(dialog);

@@ -34,7 +34,7 @@ class BusMonitorWindow : public QWidget {
   QLayout* createControls();
   QTableView* createTable();
   void connectControls();
-  void ButtonSaveClick();
+  void saveFrames();
   void fillAddresses();
   void showCounters();
 

@@ -73,7 +73,7 @@ ModuleLinkSettings::ModuleLinkSettings(QWidget* parent, const LinkContext& link,
       Qt::QueuedConnection);
 }
 
-void ModuleLinkSettings::ButtonShowConnectClick() {
+void ModuleLinkSettings::editModuleLink() {
   if (readTimer_.isActive()) return;  // already waiting for the worker
   link_.commands.ask(WorkerCommands::LinkParamsRead);
   readTimer_.start();

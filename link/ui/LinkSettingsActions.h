@@ -28,7 +28,7 @@ class ModuleLinkSettings : public QObject {
   static constexpr int kReadWaitMs = 3000;
 
   ModuleLinkSettings(QWidget* parent, const LinkContext& link, ModuleLinkParams& params);
-  void ButtonShowConnectClick();
+  void editModuleLink();
   // Counts the 3 s for the worker to serve the read.
   QTimer* readTimer() { return &readTimer_; }
 

@@ -63,8 +63,8 @@ LinkSettingsDialog::LinkSettingsDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons.row);
   layout->setSizeConstraint(QLayout::SetFixedSize);  // shrinks when the port and timing hide
 
-  connect(okBtn_, &QPushButton::clicked, this, &LinkSettingsDialog::OKBtnClick);
-  connect(cancelBtn_, &QPushButton::clicked, this, &LinkSettingsDialog::CancelBtnClick);
+  connect(okBtn_, &QPushButton::clicked, this, &LinkSettingsDialog::confirm);
+  connect(cancelBtn_, &QPushButton::clicked, this, &LinkSettingsDialog::cancel);
 }
 
 void LinkSettingsDialog::buildLinkGroup() {
@@ -238,7 +238,7 @@ void LinkSettingsDialog::listSystemPorts(const QStringList& names) {
   }
 }
 
-void LinkSettingsDialog::OKBtnClick() {
+void LinkSettingsDialog::confirm() {
   // The timing values are checked only where they are shown and stored.
   const QString refusal =
       timingGroup_->isHidden()
@@ -250,7 +250,7 @@ void LinkSettingsDialog::OKBtnClick() {
   accept();
 }
 
-void LinkSettingsDialog::CancelBtnClick() {
+void LinkSettingsDialog::cancel() {
   accepted_ = false;
   reject();
 }

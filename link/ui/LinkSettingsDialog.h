@@ -38,8 +38,8 @@ class LinkSettingsDialog : public QDialog {
   void listSystemPorts(const QStringList& names);
 
  private slots:
-  void OKBtnClick();
-  void CancelBtnClick();
+  void confirm();
+  void cancel();
 
  private:
   // GroupBox4: address, line settings, port, fast exchange and adapter echo.

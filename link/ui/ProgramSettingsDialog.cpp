@@ -44,11 +44,11 @@ ProgramSettingsDialog::ProgramSettingsDialog(QWidget* parent) : QDialog(parent) 
 }
 
 void ProgramSettingsDialog::showEvent(QShowEvent* event) {
-  FormShow();
+  resetAnswer();
   QDialog::showEvent(event);
 }
 
-void ProgramSettingsDialog::FormShow() { accepted_ = false; }
+void ProgramSettingsDialog::resetAnswer() { accepted_ = false; }
 
 ProgramSettingsValues ProgramSettingsDialog::values() const {
   return {periodEdit_->text(), comboBoxType_->currentIndex()};

@@ -30,7 +30,7 @@ class ProgramSettingsDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void FormShow();
+  void resetAnswer();
 
   QLineEdit* periodEdit_;
   QComboBox* comboBoxType_;

@@ -48,7 +48,7 @@ DiagramPage::DiagramPage(const OperationContext& ctx, QWidget* parent)
   connect(drawing_, &QCheckBox::toggled, this, [&diagram](bool on) { diagram.drawing = on; });
   connect(resetDiagManually_, &QCheckBox::toggled, this,
           [&diagram](bool on) { diagram.clearManually = on; });
-  connect(resetDiag_, &QPushButton::clicked, this, &DiagramPage::ButtonResetDiagClick);
+  connect(resetDiag_, &QPushButton::clicked, this, &DiagramPage::resetDiagram);
   connect(
       &diagram, &DiagramState::changed, this,
       [this](int plot) {
@@ -58,7 +58,7 @@ DiagramPage::DiagramPage(const OperationContext& ctx, QWidget* parent)
       Qt::QueuedConnection);
 }
 
-void DiagramPage::ButtonResetDiagClick() {
+void DiagramPage::resetDiagram() {
   DiagramState& diagram = ctx_.state.diagram;
   diagram.clear(DiagramState::Main);
   diagram.startTick = ctx_.link().clock.tick();

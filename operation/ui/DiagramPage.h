@@ -25,7 +25,7 @@ class DiagramPage : public QWidget {
   QPushButton* buttonResetDiag() const { return resetDiag_; }
 
  private:
-  void ButtonResetDiagClick();
+  void resetDiagram();
 
   OperationContext ctx_;
   DiagramPlot* plot_;

@@ -176,7 +176,7 @@ void LogTimePage::bind(const OperationContext& ctx, QPushButton* stopButton) {
   ctx_ = std::make_unique<OperationContext>(ctx);
   connectCore();
   if (stopButton) {
-    connect(stopButton, &QPushButton::clicked, this, &LogTimePage::ButtonStopReadingLogClick);
+    connect(stopButton, &QPushButton::clicked, this, &LogTimePage::stopReadingLog);
     connect(&ctx_->state.log, &EventLogState::fetchingChanged, stopButton, &QWidget::setVisible,
             Qt::QueuedConnection);
   }
@@ -201,13 +201,13 @@ void LogTimePage::connectCore() {
   connect(&clock, &ModuleClockState::newValuesChanged, this, &LogTimePage::showNewValues,
           Qt::QueuedConnection);
 
-  connect(keepLog_, &QCheckBox::clicked, this, &LogTimePage::CheckBoxKeepLogClick);
+  connect(keepLog_, &QCheckBox::clicked, this, &LogTimePage::switchKeepLog);
   connect(readCount_, &QLineEdit::textEdited, this,
           [this](const QString& text) { ctx_->state.log.storeReadCountText(text); });
-  connect(readLog_, &QPushButton::clicked, this, &LogTimePage::ButtonReadLogClick);
-  connect(clear_, &QPushButton::clicked, this, &LogTimePage::ButtonClearClick);
-  connect(saveLog_, &QPushButton::clicked, this, &LogTimePage::ButtonSaveLogClick);
-  connect(setDateTime_, &QPushButton::clicked, this, &LogTimePage::ButtonSetDateTimeClick);
+  connect(readLog_, &QPushButton::clicked, this, &LogTimePage::readLog);
+  connect(clear_, &QPushButton::clicked, this, &LogTimePage::clearLogTable);
+  connect(saveLog_, &QPushButton::clicked, this, &LogTimePage::saveLogToFile);
+  connect(setDateTime_, &QPushButton::clicked, this, &LogTimePage::setModuleClock);
   connect(updateDT_, &QCheckBox::toggled, this,
           [this](bool on) { ctx_->state.clock.updateFromPc = on; });
   for (int r = 0; r < ModuleClockState::kRows; ++r)
@@ -219,37 +219,37 @@ void LogTimePage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window restored from the task bar does not count as choosing the tab.
   if (event->spontaneous()) return;
-  TabSheetLogTimeShow();
+  logTabShown();
   emit shown();
 }
 
-void LogTimePage::TabSheetLogTimeShow() {
+void LogTimePage::logTabShown() {
   if (ctx_) ctx_->link().commands.ask(WorkerCommands::LogTab);
 }
 
-void LogTimePage::CheckBoxKeepLogClick(bool checked) {
+void LogTimePage::switchKeepLog(bool checked) {
   if (!ctx_) return;
   const OperationContext ctx = *ctx_;
   ctx.link().commands.post([ctx, checked] { EventLog(ctx).keepLogClicked(checked); });
 }
 
-void LogTimePage::ButtonReadLogClick() {
+void LogTimePage::readLog() {
   if (ctx_) ctx_->link().commands.ask(WorkerCommands::ReadLog);
 }
 
-void LogTimePage::ButtonStopReadingLogClick() {
+void LogTimePage::stopReadingLog() {
   if (ctx_) ctx_->state.log.stopRequest = true;
 }
 
-void LogTimePage::ButtonClearClick() {
+void LogTimePage::clearLogTable() {
   if (ctx_) ctx_->link().commands.ask(WorkerCommands::ClearLog);
 }
 
-void LogTimePage::ButtonSetDateTimeClick() {
+void LogTimePage::setModuleClock() {
   if (ctx_) ctx_->link().commands.ask(WorkerCommands::SetClock);
 }
 
-void LogTimePage::ButtonSaveLogClick() {
+void LogTimePage::saveLogToFile() {
   if (!ctx_) return;
   const QString workingDirectory = QDir::currentPath();
   QFileDialog dialog(this, QStringLiteral("Сохранить журнал"), workingDirectory);

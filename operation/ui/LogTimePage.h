@@ -61,13 +61,13 @@ class LogTimePage : public QWidget {
   QWidget* createNewClockGroup();
   void connectCore();
 
-  void TabSheetLogTimeShow();
-  void CheckBoxKeepLogClick(bool checked);
-  void ButtonReadLogClick();
-  void ButtonStopReadingLogClick();
-  void ButtonClearClick();
-  void ButtonSaveLogClick();
-  void ButtonSetDateTimeClick();
+  void logTabShown();
+  void switchKeepLog(bool checked);
+  void readLog();
+  void stopReadingLog();
+  void clearLogTable();
+  void saveLogToFile();
+  void setModuleClock();
 
   void showLogRows(int firstRow);
   void showLogTexts();

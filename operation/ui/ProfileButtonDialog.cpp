@@ -45,9 +45,9 @@ ProfileButtonDialog::ProfileButtonDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons.row, 2, 0, 1, 3);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(buttonFile_, &QPushButton::clicked, this, &ProfileButtonDialog::ButtonFileClick);
-  connect(buttonOK_, &QPushButton::clicked, this, &ProfileButtonDialog::ButtonOKClick);
-  connect(buttonCancel_, &QPushButton::clicked, this, &ProfileButtonDialog::ButtonCancelClick);
+  connect(buttonFile_, &QPushButton::clicked, this, &ProfileButtonDialog::chooseFile);
+  connect(buttonOK_, &QPushButton::clicked, this, &ProfileButtonDialog::confirm);
+  connect(buttonCancel_, &QPushButton::clicked, this, &ProfileButtonDialog::cancel);
 }
 
 ProfileButtonDialog::Values ProfileButtonDialog::values() const {
@@ -59,7 +59,7 @@ void ProfileButtonDialog::setValues(const Values& values) {
   editFile_->setText(values.file);
 }
 
-void ProfileButtonDialog::ButtonFileClick() {
+void ProfileButtonDialog::chooseFile() {
   QFileDialog dialog(this);
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
   // Not the platform's dialog: the same everywhere, and tests can answer it offscreen.
@@ -73,12 +73,12 @@ void ProfileButtonDialog::ButtonFileClick() {
   editFile_->setText(dialog.selectedFiles().constFirst());
 }
 
-void ProfileButtonDialog::ButtonOKClick() {
+void ProfileButtonDialog::confirm() {
   resultOk_ = true;
   accept();
 }
 
-void ProfileButtonDialog::ButtonCancelClick() { reject(); }
+void ProfileButtonDialog::cancel() { reject(); }
 
 // Escape and the window's close button end the dialog as "Отмена" does.
 void ProfileButtonDialog::reject() {

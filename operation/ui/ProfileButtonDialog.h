@@ -27,9 +27,9 @@ class ProfileButtonDialog : public QDialog {
   void reject() override;
 
  private slots:
-  void ButtonFileClick();
-  void ButtonOKClick();
-  void ButtonCancelClick();
+  void chooseFile();
+  void confirm();
+  void cancel();
 
  private:
   QLineEdit* editName_;

@@ -7,7 +7,7 @@
 #include "params/TableTransfer.h"
 #include "params/ui/MotorVoltageDialog.h"
 
-void ButtonChangeClick(QWidget* parent, const ParameterContext& ctx) {
+void askMotorVoltageChange(QWidget* parent, const ParameterContext& ctx) {
   MotorVoltageDialog* dialog =
       parent ? parent->findChild<MotorVoltageDialog*>(QString(), Qt::FindDirectChildrenOnly)
              : nullptr;

@@ -47,8 +47,8 @@ MotorVoltageDialog::MotorVoltageDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons.row, 3, 0, 1, 2);
   setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 
-  connect(buttonOK_, &QPushButton::clicked, this, &MotorVoltageDialog::ButtonOKClick);
-  connect(buttonCancel_, &QPushButton::clicked, this, &MotorVoltageDialog::ButtonCancelClick);
+  connect(buttonOK_, &QPushButton::clicked, this, &MotorVoltageDialog::confirm);
+  connect(buttonCancel_, &QPushButton::clicked, this, &MotorVoltageDialog::cancel);
 }
 
 bool MotorVoltageDialog::ask(const QString& currentName, const QString& newName) {
@@ -72,12 +72,12 @@ void MotorVoltageDialog::showEvent(QShowEvent* event) {
   editPsw_->setFocus();
 }
 
-void MotorVoltageDialog::ButtonOKClick() {
+void MotorVoltageDialog::confirm() {
   confirmed_ = true;
   accept();
 }
 
-void MotorVoltageDialog::ButtonCancelClick() {
+void MotorVoltageDialog::cancel() {
   confirmed_ = false;
   reject();
 }

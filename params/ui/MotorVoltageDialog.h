@@ -25,8 +25,8 @@ class MotorVoltageDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private slots:
-  void ButtonOKClick();
-  void ButtonCancelClick();
+  void confirm();
+  void cancel();
 
  private:
   QLabel* currentTypeText_;

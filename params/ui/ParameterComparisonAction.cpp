@@ -14,13 +14,12 @@
 ParameterComparisonAction::ParameterComparisonAction(QWidget* window, const ParameterContext& ctx,
                                                      QPushButton* button)
     : QObject(window), window_(window), ctx_(ctx) {
-  connect(button, &QPushButton::clicked, this,
-          &ParameterComparisonAction::ButtonCompareProfileClick);
+  connect(button, &QPushButton::clicked, this, &ParameterComparisonAction::compareWithFile);
   connect(&ctx_.link.commands, &WorkerCommands::served, this, &ParameterComparisonAction::served,
           Qt::QueuedConnection);
 }
 
-void ParameterComparisonAction::ButtonCompareProfileClick() {
+void ParameterComparisonAction::compareWithFile() {
   const QString workingDirectory = QDir::currentPath();
   ctx_.link.status.setPollTimerActive(false);
   QFileDialog dialog(window_, QString(), workingDirectory);

@@ -16,7 +16,7 @@ class ParameterComparisonAction : public QObject {
   ParameterComparisonAction(QWidget* window, const ParameterContext& ctx, QPushButton* button);
 
   // The file dialog; a chosen file raises the comparison request.
-  void ButtonCompareProfileClick();
+  void compareWithFile();
 
  private:
   void served(int request, bool ok);

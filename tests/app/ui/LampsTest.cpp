@@ -45,7 +45,7 @@ TEST(Lamps, ColoursComeFromTheRegistersRead) {
 TEST(Lamps, WindowShowsTheTablesAndTheIndicator) {
   QTemporaryDir dir;
   MainWindow form(dir.path());
-  AppContext& core = form.core();
+  AppContext& core = form.context();
   core.parameters.state.tables.setStructure(ParameterTables::DigInputs, "", 16, 17,
                                             QStringList(17, "in"));
   const uint16_t values[17] = {1};
@@ -57,7 +57,7 @@ TEST(Lamps, WindowShowsTheTablesAndTheIndicator) {
   ASSERT_EQ(grid->rowCount(), 17);
   EXPECT_EQ(grid->item(0, 1)->text(), "1");
   EXPECT_EQ(form.statusPanel(0)->text(), "МОДУЛЬ НА СВЯЗИ");
-  EXPECT_EQ(form.tabSheetFirm()->stringGridErrors()->rowCount(), 12);  // built empty at start
+  EXPECT_EQ(form.errorsPage()->stringGridErrors()->rowCount(), 12);  // built empty at start
 }
 
 }  // namespace

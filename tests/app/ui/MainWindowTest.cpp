@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, VariantMarkerChoosesTitleAndFirmwareLimit) {
     if (c.marker) writeFile("trv102.txt", QByteArray());
     MainWindow& form = makeForm();
     EXPECT_EQ(form.windowTitle(), c.title);
-    EXPECT_EQ(form.core().link.flags.maxFirmwareVersion, c.maxFirmware);
+    EXPECT_EQ(form.context().link.flags.maxFirmwareVersion, c.maxFirmware);
     // One version everywhere: the status bar's.
     const QStringList about = form.aboutText().split('\n');
     ASSERT_EQ(about.size(), 4);
@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, FrameHasItsPagesInOrderAndStartsOnTheErrorsPage) {
   // The side panel sits to the right of the pages.
   form.resize(1200, 700);
   form.show();
-  QCoreApplication::processEvents();  // FormShow runs once the window is up
+  QCoreApplication::processEvents();  // startSession runs once the window is up
   EXPECT_GT(form.sidePanel()->mapTo(&form, QPoint()).x(), pages->mapTo(&form, QPoint()).x());
   EXPECT_TRUE(form.progressPanel()->isHidden());
   form.close();
@@ -135,11 +135,11 @@ TEST_F(MainWindowTest, StatusBarPanelsCarryTheStatusLineFromEitherThread) {
   EXPECT_GE(form.statusPanel(4)->minimumWidth(), 40);
 
   form.show();
-  QCoreApplication::processEvents();  // FormShow runs once the window is up
+  QCoreApplication::processEvents();  // startSession runs once the window is up
   deliverQueued();
   EXPECT_EQ(form.statusPanel(4)->text(), "Версия ПО: 220.924");
   EXPECT_GE(form.statusPanel(4)->width(), 40);
-  std::thread worker([&] { form.core().link.status.setText(StatusLine::Logic, "Логика 3"); });
+  std::thread worker([&] { form.context().link.status.setText(StatusLine::Logic, "Логика 3"); });
   worker.join();
   deliverQueued();
   EXPECT_EQ(form.statusPanel(StatusLine::Logic)->text(), "Логика 3");
@@ -151,15 +151,15 @@ TEST_F(MainWindowTest, PollTimerFollowsTheWorker) {
   writeFile("mem.ini", "[measure]\r\nperiod=0x1F4\r\n");
   MainWindow& form = makeForm();
   for (bool on : {true, false, true}) {
-    std::thread worker([&] { form.core().link.status.setPollTimerActive(on); });
+    std::thread worker([&] { form.context().link.status.setPollTimerActive(on); });
     worker.join();
     deliverQueued();
     EXPECT_EQ(form.pollTimer()->isActive(), on);
   }
   EXPECT_EQ(form.pollTimer()->interval(), 500);
-  form.core().link.mem.writeInteger("measure", "period", 250);
-  form.core().link.status.setPollTimerActive(false);
-  form.core().link.status.setPollTimerActive(true);
+  form.context().link.mem.writeInteger("measure", "period", 250);
+  form.context().link.status.setPollTimerActive(false);
+  form.context().link.status.setPollTimerActive(true);
   deliverQueued();
   EXPECT_EQ(form.pollTimer()->interval(), 250);
 }
@@ -183,16 +183,16 @@ TEST_F(MainWindowTest, AccessLevelDecidesWhatCanBeReached) {
     MainWindow& form = makeForm(c.level);
     form.pages()->setCurrentIndex(0);
     form.show();
-    QCoreApplication::processEvents();  // FormShow runs once the window is up
+    QCoreApplication::processEvents();  // startSession runs once the window is up
     EXPECT_EQ(form.accessLevel(), c.level);
     EXPECT_EQ(visibleTabs(form), c.tabs);
     EXPECT_EQ(form.pages()->currentWidget()->isVisible(), true);
     if (c.level != 1 && c.level != 2) {
       EXPECT_EQ(form.pages()->currentWidget()->objectName(), "TabSheetFirm");
     }
-    EXPECT_EQ(!form.tabSheetControl()->benchToolBar()->isHidden(), c.benchToolBar);
-    EXPECT_EQ(!form.tabSheetControl()->buttonConnect()->isHidden(), c.buttonConnect);
-    ASSERT_NE(form.core().worker.thread(), nullptr);
+    EXPECT_EQ(!form.controlPage()->benchToolBar()->isHidden(), c.benchToolBar);
+    EXPECT_EQ(!form.controlPage()->buttonConnect()->isHidden(), c.buttonConnect);
+    ASSERT_NE(form.context().worker.thread(), nullptr);
     form.close();
   }
 }
@@ -203,11 +203,11 @@ TEST_F(MainWindowTest, ClosingEndsTheWorkerThenSavesTheDiagramSetting) {
     writeFile("mem.ini", QByteArray("[measure]\r\nreset_diag=") + QByteArray::number(stored) +
                              "\r\n[connect]\r\nadr=5\r\n");
     MainWindow& form = makeForm();
-    QCheckBox* resetManually = form.tabSheetDiagram()->checkBoxResetDiagManually();
+    QCheckBox* resetManually = form.diagramPage()->checkBoxResetDiagManually();
     EXPECT_EQ(resetManually->isChecked(), stored == 1);
     form.show();
-    QCoreApplication::processEvents();  // FormShow runs once the window is up
-    CommThread* worker = form.core().worker.thread();
+    QCoreApplication::processEvents();  // startSession runs once the window is up
+    CommThread* worker = form.context().worker.thread();
     ASSERT_TRUE(worker && worker->isRunning());
     resetManually->setChecked(stored == 0);
 
@@ -215,9 +215,9 @@ TEST_F(MainWindowTest, ClosingEndsTheWorkerThenSavesTheDiagramSetting) {
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(worker->isFinished());
     // The worker clears the request as its last act.
-    EXPECT_FALSE(form.core().link.flags.workerStopRequest);
+    EXPECT_FALSE(form.context().link.flags.workerStopRequest);
     EXPECT_FALSE(form.pollTimer()->isActive());
-    EXPECT_FALSE(form.core().link.port().isOpen());
+    EXPECT_FALSE(form.context().link.port().isOpen());
     EXPECT_TRUE(boxes.seen().empty());
     SettingsStore saved(path("mem.ini"));
     EXPECT_EQ(saved.readInteger("measure", "reset_diag", -1), stored == 0 ? 1 : 0);
@@ -231,14 +231,14 @@ TEST_F(MainWindowTest, ClosingAsksForUnwrittenValuesAndKeepsTheWindowState) {
   MainWindow& form = makeForm();
   form.show();
   QCoreApplication::processEvents();
-  ParameterTables& tables = form.core().parameters.state.tables;
+  ParameterTables& tables = form.context().parameters.state.tables;
   tables.setStructure(ParameterTables::Timers, "", 96, 2, {"a", "b"});
   tables.setBufferValue(ParameterTables::Timers, 0, 200);
   tables.setCellText(ParameterTables::Timers, 0, "200");
   tables.setCellText(ParameterTables::Timers, 1, "---");  // a lost link's blank is no typing
   EXPECT_EQ(tables.unwrittenRows(ParameterTables::Timers), 0);
   tables.setCellText(ParameterTables::Timers, 0, "250");
-  form.pages()->setCurrentWidget(form.tabSheetControl());
+  form.pages()->setCurrentWidget(form.controlPage());
   form.setGeometry(40, 50, 1400, 900);
   // No narrower than the window can be, which depends on the system's fonts.
   const QSize placed = form.size();
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, ClosingAsksForUnwrittenValuesAndKeepsTheWindowState) {
     ASSERT_EQ(cancel.seen().size(), 1u);
     EXPECT_TRUE(cancel.seen()[0].text.contains("Параметры таймеров"));
   }
-  EXPECT_TRUE(form.core().worker.thread()->isRunning());
+  EXPECT_TRUE(form.context().worker.thread()->isRunning());
   {
     MessageBoxAnswerer ok(QMessageBox::Ok);
     EXPECT_TRUE(form.close());
@@ -264,7 +264,7 @@ TEST_F(MainWindowTest, ClosingAsksForUnwrittenValuesAndKeepsTheWindowState) {
   EXPECT_EQ(next.size(), placed);
   next.show();
   QCoreApplication::processEvents();
-  EXPECT_EQ(next.pages()->currentWidget(), next.tabSheetControl());
+  EXPECT_EQ(next.pages()->currentWidget(), next.controlPage());
 }
 
 TEST_F(MainWindowTest, ClosingSaysWhenTheSettingsCannotBeSaved) {
@@ -272,19 +272,19 @@ TEST_F(MainWindowTest, ClosingSaysWhenTheSettingsCannotBeSaved) {
   ASSERT_TRUE(QDir(dir_.path()).mkdir("mem.ini"));
   MainWindow& form = makeForm();
   form.show();
-  QCoreApplication::processEvents();  // FormShow runs once the window is up
+  QCoreApplication::processEvents();  // startSession runs once the window is up
   MessageBoxAnswerer boxes;
   EXPECT_TRUE(form.close());
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
-  EXPECT_FALSE(form.core().link.mem.lastError().isEmpty());
-  EXPECT_TRUE(boxes.seen()[0].text.contains(form.core().link.mem.lastError()));
-  EXPECT_FALSE(form.core().worker.thread()->isRunning());
+  EXPECT_FALSE(form.context().link.mem.lastError().isEmpty());
+  EXPECT_TRUE(boxes.seen()[0].text.contains(form.context().link.mem.lastError()));
+  EXPECT_FALSE(form.context().worker.thread()->isRunning());
 }
 
 TEST_F(MainWindowTest, LinkLampFollowsTheOnlineFlag) {
   MainWindow& form = makeForm();
-  AppContext& core = form.core();
+  AppContext& core = form.context();
   EXPECT_EQ(form.linkLamp()->color(), LinkIndicator::kOfflineColor);
 
   core.link.flags.moduleOnline = true;
@@ -294,13 +294,13 @@ TEST_F(MainWindowTest, LinkLampFollowsTheOnlineFlag) {
   EXPECT_EQ(form.statusPanel(StatusLine::Link)->text(), "МОДУЛЬ НА СВЯЗИ");
 
   // Every value that keeps its last reading while the link is down is greyed with the rest.
-  const std::vector<QWidget*> live = {form.tabSheetMain()->staticTextMotorVoltage(),
-                                      form.tabSheetControl()->commandText(),
-                                      form.tabSheetControl()->controlStateText(),
+  const std::vector<QWidget*> live = {form.mainPage()->staticTextMotorVoltage(),
+                                      form.controlPage()->commandText(),
+                                      form.controlPage()->controlStateText(),
                                       form.statusPanel(StatusLine::Control),
                                       form.statusPanel(StatusLine::Firmware),
                                       form.statusPanel(StatusLine::Logic),
-                                      form.tabSheetFirm()};
+                                      form.errorsPage()};
   for (QWidget* w : live) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
   // The failure text is set before the flag drops; the lamp must still end grey.
@@ -318,7 +318,7 @@ TEST_F(MainWindowTest, LinkLampFollowsTheOnlineFlag) {
 
 TEST_F(MainWindowTest, PassDurationSaysWhatItIs) {
   MainWindow& form = makeForm();
-  form.core().link.status.setPassDuration(245);
+  form.context().link.status.setPassDuration(245);
   deliverQueued();
   EXPECT_EQ(form.sidePanel()->passDurationLabel()->text(), "Цикл опроса: 245 мс");
 }
@@ -348,9 +348,9 @@ TEST_F(MainWindowTest, ToolBarButtonsBreakAndRestoreTheLinkAndSetTheFont) {
   }
 
   button("ToolButton3")->click();
-  EXPECT_TRUE(form.core().link.commands.linkSuspended());
+  EXPECT_TRUE(form.context().link.commands.linkSuspended());
   button("ToolButton4")->click();
-  EXPECT_FALSE(form.core().link.commands.linkSuspended());
+  EXPECT_FALSE(form.context().link.commands.linkSuspended());
   EXPECT_TRUE(form.pollTimer()->isActive());
 
   // A family of this system's that comes in every size, so 17 points is 17 points.
@@ -400,7 +400,7 @@ TEST_F(MainWindowTest, ClosingDuringALongJobEndsItAtOnce) {
     std::atomic<uint32_t> stoppedAt{0};
     auto form =
         std::make_unique<MainWindow>(dir_.path(), std::make_unique<MemoryLine>(bus, clock), clock);
-    AppContext& core = form->core();
+    AppContext& core = form->context();
     bus.module().setReadHook([&](uint16_t first, uint16_t) {
       if (holding || core.link.activity.job() != c.job || (c.heldAtRead && first != c.heldAtRead))
         return;
@@ -432,14 +432,14 @@ TEST_F(MainWindowTest, ClosingDuringALongJobEndsItAtOnce) {
     QCoreApplication::processEvents();  // all the worker told before it was held
     EXPECT_FALSE(form->linkLamp()->isOnline());
     EXPECT_FALSE(form->sidePanel()->stringGridDigInputs()->isEnabled());
-    ControlPage* control = form->tabSheetControl();
+    ControlPage* control = form->controlPage();
     for (QWidget* command : std::initializer_list<QWidget*>{
              control->buttonPush(), control->buttonPull(), control->buttonRst(),
              control->cyclesGroup()->buttonStartCycles(), form->profileBar()->profileButton(1)})
       EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString();
     {
       MessageBoxAnswerer refused;  // a run would begin to move the drive after the job
-      form->tabSheetTest()->buttonStart()->click();
+      form->testPage()->buttonStart()->click();
       ASSERT_EQ(refused.seen().size(), 1u);
       EXPECT_EQ(refused.seen()[0].text, QStringLiteral("Испытание не начато: идёт ") + c.job);
       EXPECT_FALSE(core.link.flags.testRunning);

@@ -24,7 +24,7 @@ namespace {
 
 class ParameterPagesTest : public ::testing::Test {
  protected:
-  ParameterPagesTest() : form(dir.path()), core(form.core()) { form.resize(1400, 800); }
+  ParameterPagesTest() : form(dir.path()), core(form.context()) { form.resize(1400, 800); }
 
   // As identification leaves the tables for `version`.
   void identify(int version, int revision = 0) {
@@ -50,8 +50,8 @@ class ParameterPagesTest : public ::testing::Test {
 };
 
 TEST_F(ParameterPagesTest, GroupsFollowTheFirmware) {
-  MainPage* main = form.tabSheetMain();
-  ServicePage* service = form.tabSheetService();
+  MainPage* main = form.mainPage();
+  ServicePage* service = form.servicePage();
   auto shown = [](QWidget* w) { return !w->isHidden(); };
   // Nothing identified yet.
   EXPECT_FALSE(shown(main->outputLogicGroup()));
@@ -88,8 +88,8 @@ TEST_F(ParameterPagesTest, DiagramSelectorsOfferTheDebugNames) {
   core.parameters.state.diagramValueIndex = 3;
   core.parameters.state.testDiagramValueIndex = 0;
   identify(205);
-  QComboBox* diagram = form.tabSheetDiagram()->comboBoxParsDiag();
-  QComboBox* test = form.tabSheetTest()->comboBoxTestDiag();
+  QComboBox* diagram = form.diagramPage()->comboBoxParsDiag();
+  QComboBox* test = form.testPage()->comboBoxTestDiag();
   ASSERT_EQ(diagram->count(), 16);
   EXPECT_EQ(diagram->itemText(15), "dbg 16");
   EXPECT_EQ(diagram->currentIndex(), 3);
@@ -102,7 +102,7 @@ TEST_F(ParameterPagesTest, DiagramSelectorsOfferTheDebugNames) {
 
 TEST_F(ParameterPagesTest, EditsReachTheCoreAndReadsReachTheWindow) {
   identify(205);
-  QTableWidget* timers = form.tabSheetMain()->stringGridTimers();
+  QTableWidget* timers = form.mainPage()->stringGridTimers();
   ASSERT_EQ(timers->rowCount(), 3);
   {
     // Names take what the value column leaves: width - 48 - 24.
@@ -130,14 +130,14 @@ TEST_F(ParameterPagesTest, EditsReachTheCoreAndReadsReachTheWindow) {
     c.inversionChecked[2] = true;
   });
   QCoreApplication::processEvents();
-  MainPage* main = form.tabSheetMain();
+  MainPage* main = form.mainPage();
   EXPECT_TRUE(main->radioButtonAlarmOff()->isChecked());
   EXPECT_TRUE(main->radioButtonDirect()->isChecked());
   EXPECT_EQ(main->staticTextMotorVoltage()->text(), "220V");
-  EXPECT_EQ(form.tabSheetService()->checkListBoxInversion()->item(2)->checkState(), Qt::Checked);
+  EXPECT_EQ(form.servicePage()->checkListBoxInversion()->item(2)->checkState(), Qt::Checked);
 
   main->radioButtonAlarmOn()->click();
-  form.tabSheetService()->checkListBoxInversion()->item(2)->setCheckState(Qt::Unchecked);
+  form.servicePage()->checkListBoxInversion()->item(2)->setCheckState(Qt::Unchecked);
   const ParameterTables::Choices c = core.parameters.state.tables.choices();
   EXPECT_TRUE(c.alarmOn);
   EXPECT_TRUE(c.direct);
@@ -150,8 +150,8 @@ TEST_F(ParameterPagesTest, ShowingTheMainTabOffersToReload) {
   QCoreApplication::processEvents();
   for (auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
     MessageBoxAnswerer user(answer);
-    form.pages()->setCurrentWidget(form.tabSheetFirm());
-    form.pages()->setCurrentWidget(form.tabSheetMain());
+    form.pages()->setCurrentWidget(form.errorsPage());
+    form.pages()->setCurrentWidget(form.mainPage());
     for (int i = 0; i < 50 && user.seen().empty(); ++i)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(user.seen().size(), 1u);
@@ -162,7 +162,7 @@ TEST_F(ParameterPagesTest, ShowingTheMainTabOffersToReload) {
     EXPECT_EQ(core.link.commands.pending(WorkerCommands::MainRead), answer == QMessageBox::Ok);
   }
   // The service tab asks for its tables without a question.
-  form.pages()->setCurrentWidget(form.tabSheetService());
+  form.pages()->setCurrentWidget(form.servicePage());
   EXPECT_TRUE(core.link.commands.pending(WorkerCommands::ServiceRead));
   form.close();
 }

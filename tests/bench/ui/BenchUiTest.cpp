@@ -71,8 +71,8 @@ class BenchUiTest : public ::testing::Test {
       form = std::make_unique<MainWindow>(dir, std::make_unique<MemoryLine>(bus, clock), clock);
       form->setAccessLevelSource([] { return 2; });
       form->show();
-      page = form->tabSheetTest();
-      if (!spinUntil([&] { return bool(form->core().link.flags.moduleOnline); })) return;
+      page = form->testPage();
+      if (!spinUntil([&] { return bool(form->context().link.flags.moduleOnline); })) return;
       form->pages()->setCurrentWidget(page);
       ready = spinUntil([&] { return page->edit(TestSettings::DICount)->text() == "12"; });
     }
@@ -81,7 +81,7 @@ class BenchUiTest : public ::testing::Test {
     bool runToTheEnd(const QString& serial = {}) {
       page->editSerial()->setText(serial);
       page->buttonStart()->click();
-      if (!form->core().link.flags.testRunning || page->buttonStart()->isEnabled()) return false;
+      if (!form->context().link.flags.testRunning || page->buttonStart()->isEnabled()) return false;
       return spinUntil([&] { return !boxes.seen().empty(); }) &&
              spinUntil([&] { return page->buttonStart()->isEnabled(); });
     }
@@ -100,7 +100,7 @@ class BenchUiTest : public ::testing::Test {
     explicit HeldRun(const QString& dir) {
       bus.attachBench(BenchDescription::read(SettingsStore(dir + "/tp.ini")));
       form = std::make_unique<MainWindow>(dir, std::make_unique<MemoryLine>(bus, clock), clock);
-      AppContext& core = form->core();
+      AppContext& core = form->context();
       bus.module().setReadHook([&](uint16_t, uint16_t) {
         if (holding || core.link.activity.job() != "испытание") return;
         holding = true;
@@ -109,8 +109,8 @@ class BenchUiTest : public ::testing::Test {
       form->setAccessLevelSource([] { return 2; });
       form->show();  // the worker starts
       if (!spinUntil([&] { return bool(core.link.flags.moduleOnline); })) return;
-      form->pages()->setCurrentWidget(form->tabSheetTest());
-      form->tabSheetTest()->buttonStart()->click();
+      form->pages()->setCurrentWidget(form->testPage());
+      form->testPage()->buttonStart()->click();
       held = spinUntil([&] { return bool(holding); });
     }
     // The session journal: the run ended as stopped, recorded before the session ended.
@@ -145,7 +145,7 @@ TEST_F(BenchUiTest, StartRunsTheTestOnTheWorkerAndTheGridShowsItsRows) {
   TestPage* page = bench.page;
 
   // What the grid shows is what the core holds.
-  const QVector<ResultGrid::Row> rows = form.core().bench.state.grid.rows();
+  const QVector<ResultGrid::Row> rows = form.context().bench.state.grid.rows();
   QTableWidget* grid = page->stringGridTest();
   ASSERT_EQ(grid->rowCount(), rows.size());
   EXPECT_EQ(grid->item(0, 0)->text(), "Шаг");
@@ -168,7 +168,7 @@ TEST_F(BenchUiTest, ClosingDuringARunAsksAndOnYesEndsItAsStopped) {
   HeldRun run(dir.path());
   ASSERT_TRUE(run.held);
   MainWindow& form = *run.form;
-  AppContext& core = form.core();
+  AppContext& core = form.context();
   {
     MessageBoxAnswerer no(QMessageBox::Cancel);
     EXPECT_FALSE(form.close());
@@ -194,13 +194,13 @@ TEST_F(BenchUiTest, ClosingDuringARunAsksAndOnYesEndsItAsStopped) {
 TEST_F(BenchUiTest, AnEndAskedForBySystemEndsTheRunAsStoppedWithoutAQuestion) {
   HeldRun run(dir.path());
   ASSERT_TRUE(run.held);
-  run.form->core().link.flags.testRunning = false;  // what the signal's handler does
+  run.form->context().link.flags.testRunning = false;  // what the signal's handler does
   MessageBoxAnswerer answers(QMessageBox::Ok);
   run.form->closeOnRequest();
   ASSERT_TRUE(spinUntil([&] { return !run.form->isVisible(); }));
   for (const auto& box : answers.seen())
     EXPECT_NE(box.title, "Подтверждение") << box.text.toStdString();
-  EXPECT_TRUE(run.form->core().worker.thread()->isFinished());
+  EXPECT_TRUE(run.form->context().worker.thread()->isFinished());
   HeldRun::expectStoppedAndRecorded(dir.path());
   EXPECT_FALSE(QFile::exists(dir.filePath("reports/unfinished-run.ini")));
 }
@@ -279,14 +279,14 @@ TEST_F(BenchUiTest, ABadSettingRefusesStartAndAnUnsavedRecordIsSaidInRed) {
   EXPECT_EQ(bench.boxes.seen()[0].text,
             "Испытание не начато: неверные настройки стенда (tp.ini)\n"
             "[di] time1 = «1OOO»: не целое число; допустимо от 1 до 3600000 мс");
-  EXPECT_FALSE(bench.form->core().link.flags.testRunning);
+  EXPECT_FALSE(bench.form->context().link.flags.testRunning);
   EXPECT_TRUE(page->buttonStart()->isEnabled());
   EXPECT_FALSE(QDir(dir.filePath("reports")).exists());
 
   type("600");
   ASSERT_TRUE(writeBytes(dir.filePath("reports"), "a file where the folder should be"));
   page->buttonStart()->click();
-  ASSERT_TRUE(bench.form->core().link.flags.testRunning);
+  ASSERT_TRUE(bench.form->context().link.flags.testRunning);
   ASSERT_TRUE(spinUntil([&] { return bench.boxes.seen().size() == 2; }));
   QLabel* outcome = page->stepProgress();
   ASSERT_TRUE(spinUntil([&] { return outcome->text().startsWith("Испытание завершено"); }));
@@ -324,7 +324,7 @@ TEST_F(BenchUiTest, TheOperatorIsKeptAndEachRunLeavesItsProtocol) {
   ASSERT_EQ(files.size(), 2);
   EXPECT_EQ(files[0].chopped(4), files[1].chopped(4));  // the CSV and the PDF, one name
   MainWindow form(dir.path());
-  EXPECT_EQ(form.tabSheetTest()->editOperator()->text(), "Козлова Е. В.");
+  EXPECT_EQ(form.testPage()->editOperator()->text(), "Козлова Е. В.");
 }
 
 // "Протоколы": the runs of reports/ newest first, damaged ones among them, the filters, the
@@ -340,7 +340,7 @@ TEST_F(BenchUiTest, ProtocolsListFilterCountAndOpen) {
   ASSERT_TRUE(writeBytes(TestReport::protocolPath(passed), "%PDF-1.4"));
 
   MainWindow form(dir.path());
-  form.tabSheetTest()->buttonProtocols()->click();
+  form.testPage()->buttonProtocols()->click();
   ProtocolsWindow* w = form.benchUi()->protocolsWindow();
   ASSERT_TRUE(w->isVisible());
   EXPECT_EQ(w->windowTitle(), "Протоколы");
@@ -397,11 +397,11 @@ TEST_F(BenchUiTest, ProtocolsListFilterCountAndOpen) {
 TEST_F(BenchUiTest, BenchButtonsAskForTheirWords) {
   MainWindow form(dir.path());
   BenchUi* ui = form.benchUi();
-  TestPage* page = form.tabSheetTest();
+  TestPage* page = form.testPage();
   EXPECT_EQ(ui->testTabButtons()->relayButton(1)->text(), "24В");  // [buttons_r4] b2
   EXPECT_EQ(ui->testTabButtons()->inputButton(0)->objectName(), "ToolButton5");
   EXPECT_EQ(ui->controlTabButtons()->relayButton(3)->objectName(), "ToolButton42");
-  WorkerCommands& r = form.core().link.commands;
+  WorkerCommands& r = form.context().link.commands;
   ui->controlTabButtons()->inputButton(1)->click();  // i2: bit 8 of the demo wiring
   ui->controlTabButtons()->inputButton(3)->click();  // i4: bit 11
   using M = WorkerCommands::BenchModule;
@@ -409,10 +409,10 @@ TEST_F(BenchUiTest, BenchButtonsAskForTheirWords) {
   ui->testTabButtons()->relayButton(2)->click();
   EXPECT_EQ(r.takeBenchOutputs(M::D8R4), 0b100);
   // The two bars keep their own states.
-  EXPECT_EQ(form.core().bench.state.testTabButtons.inputs(), 0);
-  EXPECT_EQ(form.core().bench.state.controlTabButtons.inputs(), 0b1010);
+  EXPECT_EQ(form.context().bench.state.testTabButtons.inputs(), 0);
+  EXPECT_EQ(form.context().bench.state.controlTabButtons.inputs(), 0b1010);
   // The worker's reset releases the test tab's bar, told queued.
-  form.core().bench.state.testTabButtons.set(0, 0);
+  form.context().bench.state.testTabButtons.set(0, 0);
   QApplication::processEvents();
   EXPECT_FALSE(ui->testTabButtons()->relayButton(2)->isChecked());
   page->button24V()->click();
@@ -496,9 +496,9 @@ TEST(BenchUiDefaults, WithoutTpIni) {
   BenchUi* ui = form.benchUi();
   for (int k = 0; k < 4; ++k)
     EXPECT_EQ(ui->testTabButtons()->relayButton(k)->text(), QString::number(k + 1));
-  ui->TabSheetTestShow();
+  ui->testTabShown();
   QApplication::processEvents();
-  TestPage* page = form.tabSheetTest();
+  TestPage* page = form.testPage();
   EXPECT_EQ(page->edit(TestSettings::Time0)->text(), "500");
   EXPECT_EQ(page->edit(TestSettings::OvTimeout)->text(), "5000");
   ASSERT_EQ(page->stringGridCodes()->rowCount(), 1);
@@ -509,8 +509,8 @@ TEST(BenchUiDefaults, WithoutTpIni) {
   // What the user types reaches the core, where the worker reads it.
   emit page->edit(TestSettings::OvRms)->textEdited("1500");
   page->stringGridCodes()->item(0, 1)->setText("257");
-  EXPECT_EQ(form.core().bench.state.settings.text(TestSettings::OvRms), "1500");
-  EXPECT_EQ(form.core().bench.state.settings.codes()[0].code, "257");
+  EXPECT_EQ(form.context().bench.state.settings.text(TestSettings::OvRms), "1500");
+  EXPECT_EQ(form.context().bench.state.settings.codes()[0].code, "257");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(BusMonitorWindowTest, ShowsTheWorkersFramesLiveAndActsOnTheModel) {
   form.setAccessLevelSource([] { return 2; });
   MessageBoxAnswerer boxes;
   form.show();
-  ASSERT_TRUE(spinUntil([&] { return bool(form.core().link.flags.moduleOnline); }));
+  ASSERT_TRUE(spinUntil([&] { return bool(form.context().link.flags.moduleOnline); }));
 
   auto* button =
       form.findChild<QToolBar*>("ToolBar1")->findChild<QToolButton*>("ToolButtonTraffic");
@@ -75,7 +75,7 @@ TEST(BusMonitorWindowTest, ShowsTheWorkersFramesLiveAndActsOnTheModel) {
 
   // A fault on the bus shows as the client's own text, in the tint of failures.
   // The simulated bus belongs to the worker: the fault is set there, between two exchanges.
-  form.core().link.commands.post([&bus] { bus.faults().failNext(FaultKind::Crc); });
+  form.context().link.commands.post([&bus] { bus.faults().failNext(FaultKind::Crc); });
   const QString crc = "Ошибочный CRC в ответе от модуля";
   ASSERT_TRUE(spinUntil([&] { return columnTexts(table, BusMonitor::Result).contains(crc); }));
   const int failedRow = int(columnTexts(table, BusMonitor::Result).indexOf(crc));
@@ -99,8 +99,9 @@ TEST(BusMonitorWindowTest, ShowsTheWorkersFramesLiveAndActsOnTheModel) {
   // Pause: the table stands still while the counters go on.
   window->pauseButton()->click();
   const int rows = table->model()->rowCount();
-  const uint64_t requests = form.core().busMonitor.counters().requests;
-  ASSERT_TRUE(spinUntil([&] { return form.core().busMonitor.counters().requests > requests + 5; }));
+  const uint64_t requests = form.context().busMonitor.counters().requests;
+  ASSERT_TRUE(
+      spinUntil([&] { return form.context().busMonitor.counters().requests > requests + 5; }));
   EXPECT_EQ(table->model()->rowCount(), rows);
   EXPECT_TRUE(window->countersLabel()->text().contains("Пауза"));
   window->pauseButton()->click();
@@ -120,7 +121,7 @@ TEST(BusMonitorWindowTest, ShowsTheWorkersFramesLiveAndActsOnTheModel) {
 
   window->clearButton()->click();  // no event in between: nothing new has come
   EXPECT_EQ(table->model()->rowCount(), 0);
-  EXPECT_EQ(form.core().busMonitor.counters().requests, 0u);
+  EXPECT_EQ(form.context().busMonitor.counters().requests, 0u);
   form.close();
 }
 

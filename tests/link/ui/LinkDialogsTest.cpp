@@ -335,7 +335,7 @@ TEST_F(LinkDialogsTest, ModuleDialogHasStopBitsFromFirmware202) {
       named<QPushButton>(d, "OKBtn")->click();  // send, sleep and receive are not checked here
     });
     ModuleLinkSettings settings(nullptr, core_->link.context(), core_->link.linkParams);
-    settings.ButtonShowConnectClick();
+    settings.editModuleLink();
     waitFor([&] { return answer.seen(); });
     ASSERT_TRUE(answer.seen());
     EXPECT_EQ(shown.stopsVisible, c.stops);
@@ -374,7 +374,7 @@ TEST_F(LinkDialogsTest, ModuleDialogWithAnAddressLetterRequestsNoWrite) {
     named<QPushButton>(d, "OKBtn")->click();
   });
   ModuleLinkSettings settings(nullptr, core_->link.context(), core_->link.linkParams);
-  settings.ButtonShowConnectClick();
+  settings.editModuleLink();
   waitFor([&] { return answer.seen(); });
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_EQ(boxes.seen()[0].text, "Некорректное значение адреса модуля");
@@ -389,7 +389,7 @@ TEST_F(LinkDialogsTest, ModuleDialogTimesOutWhenTheWorkerDoesNotServeTheRead) {
   EXPECT_EQ(settings.readTimer()->interval(), 3000);
   EXPECT_TRUE(settings.readTimer()->isSingleShot());
   settings.readTimer()->setInterval(5);  // nobody serves the request
-  settings.ButtonShowConnectClick();
+  settings.editModuleLink();
   EXPECT_TRUE(core_->link.commands.pending(WorkerCommands::LinkParamsRead));
   // The window goes on while it waits: events keep flowing.
   waitFor([&] { return !settings.readTimer()->isActive(); });

@@ -52,8 +52,8 @@ class LogTimePageTest : public ::testing::Test {
         std::make_unique<MainWindow>(dir.path(), std::make_unique<MemoryLine>(bus, clock), clock);
     form->pages()->setCurrentWidget(page());
   }
-  LogTimePage* page() { return form->tabSheetLogTime(); }
-  AppContext& core() { return form->core(); }
+  LogTimePage* page() { return form->logTimePage(); }
+  AppContext& core() { return form->context(); }
   QPushButton* stopButton() { return form->progressPanel()->buttonStopReadingLog(); }
   // One pass of the worker, then what it told the window.
   void pass() {
@@ -291,9 +291,9 @@ TEST_F(LogTimePageTest, StopDuringAFetchOnTheWorker) {
     });
   };
   form->setAccessLevelSource([] { return 1; });
-  form->pages()->setCurrentWidget(form->tabSheetFirm());
+  form->pages()->setCurrentWidget(form->errorsPage());
   form->show();
-  QCoreApplication::processEvents();  // FormShow starts the worker
+  QCoreApplication::processEvents();  // startSession starts the worker
   form->pages()->setCurrentWidget(page());
   ASSERT_TRUE(live([&] { return page()->unreadCounterText()->text() == "100"; }));
 

@@ -80,7 +80,7 @@ TEST_F(MotorVoltageDialogTest, NamesFollowTheCurrentTypeAndOkRaisesTheRequest) {
       named<QLineEdit>(*dialog, "EditPsw")->setText("5249");
       named<QPushButton>(*dialog, "ButtonOK")->click();
     });
-    ButtonChangeClick(&window, core->parameters.context());
+    askMotorVoltageChange(&window, core->parameters.context());
     EXPECT_EQ(seen.title, "Изменение типа напряжения мотора");
     EXPECT_EQ(seen.current, c.current);
     EXPECT_EQ(seen.next, c.next);
@@ -104,7 +104,7 @@ TEST_F(MotorVoltageDialogTest, LeavingWithoutOkAfterAnEarlierChangeRequestsNothi
           named<QPushButton>(*dialog, "ButtonOK")->click();
         }
       });
-      ButtonChangeClick(&window, core->parameters.context());
+      askMotorVoltageChange(&window, core->parameters.context());
     }
     ASSERT_TRUE(requested());
     // The worker served it and took the password.
@@ -126,7 +126,7 @@ TEST_F(MotorVoltageDialogTest, LeavingWithoutOkAfterAnEarlierChangeRequestsNothi
         QApplication::sendEvent(named<QLineEdit>(*dialog, "EditPsw"), &escape);
       }
     });
-    ButtonChangeClick(&window, core->parameters.context());
+    askMotorVoltageChange(&window, core->parameters.context());
     EXPECT_FALSE(seen.confirmedOnShow);  // the earlier OK does not carry over
     EXPECT_EQ(seen.password, QString());
     EXPECT_FALSE(requested());
