@@ -241,23 +241,7 @@ constexpr int kWriteReplyLength = 8;
 
 ModbusResult ModbusRtuClient::writeOne(uint8_t slave, uint16_t reg, uint16_t value) {
   uint8_t request[rtu::kMaxFrame];
-  const int length = rtu::encodeWriteSingle(request, slave, reg, value);
-  Transaction t;
-  t.request = request;
-  t.requestLength = length;
-  t.replyLength = kWriteReplyLength;
-  t.write = true;
-  t.check = [&](const uint8_t* reply, int received, uint8_t& exceptionCode) {
-    const rtu::WriteReply r = rtu::decodeWriteReply(reply, received, request);
-    exceptionCode = r.exceptionCode;
-    return r.verdict;
-  };
-  t.done = [&](const ModbusResult& r) {
-    if (observer_) observer_->registersWritten(slave, reg, &value, 1, r);
-  };
-  ModbusResult result = transact(t);
-  result.count = 1;
-  return result;
+  return write(request, rtu::encodeWriteSingle(request, slave, reg, value), slave, reg, &value, 1);
 }
 
 ModbusResult ModbusRtuClient::writeMany(uint8_t slave, uint16_t first, const uint16_t* values,
@@ -265,7 +249,12 @@ ModbusResult ModbusRtuClient::writeMany(uint8_t slave, uint16_t first, const uin
   if (count == 0 || count > rtu::kMaxWriteCount)
     return ModbusResult{Code::BadCount, true, 0, count};
   uint8_t request[rtu::kMaxFrame];
-  const int length = rtu::encodeWriteMultiple(request, slave, first, count, values);
+  return write(request, rtu::encodeWriteMultiple(request, slave, first, count, values), slave,
+               first, values, count);
+}
+
+ModbusResult ModbusRtuClient::write(const uint8_t* request, int length, uint8_t slave,
+                                    uint16_t first, const uint16_t* values, uint16_t count) {
   Transaction t;
   t.request = request;
   t.requestLength = length;

@@ -78,6 +78,9 @@ class ModbusRtuClient {
     uint32_t probeWaitMs = 0;  // a probe: fast, with this whole wait
   };
   ModbusResult transact(const Transaction& t);
+  // A write request already encoded: the echo checked, the observer told.
+  ModbusResult write(const uint8_t* request, int length, uint8_t slave, uint16_t first,
+                     const uint16_t* values, uint16_t count);
   // The reply to the request just sent, in the exchange's timing.
   ReplyReader::Result takeReply(const Transaction& t, SerialLine& line, uint8_t* reply,
                                 int capacity, const LinkSettings::Exchange& s, bool fast,

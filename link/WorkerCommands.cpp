@@ -4,7 +4,7 @@
 
 namespace {
 // Takes a one-shot flag: true when it was set.
-bool take(bool& flag) { return std::exchange(flag, false); }
+bool take(std::atomic_bool& flag) { return flag.exchange(false); }
 }  // namespace
 
 void WorkerCommands::ask(Request r) {
@@ -100,7 +100,9 @@ bool WorkerCommands::takeSupply(Supply s) {
 
 std::optional<uint16_t> WorkerCommands::takeBenchOutputs(BenchModule m) {
   std::lock_guard lock(mutex_);
-  return std::exchange(benchOutputs_[size_t(m)], std::nullopt);
+  const int32_t word = benchOutputs_[size_t(m)].exchange(-1);
+  if (word < 0) return std::nullopt;
+  return uint16_t(word);
 }
 
 bool WorkerCommands::takeBenchReset() {

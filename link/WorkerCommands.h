@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -91,15 +92,18 @@ class WorkerCommands : public QObject {
   void served(int request, bool ok);
 
  private:
+  // The lock makes each call whole; the values are atomics as well, because the thread
+  // sanitizer does not see the locks a test's main thread takes once it has started a child
+  // process (tarvix-sim), and would report the accesses under them.
   mutable std::mutex mutex_;
-  std::array<bool, RequestCount> pending_{};
-  std::array<bool, RequestCount> pressed_{};
-  std::array<uint32_t, RequestCount> pressedAt_{};
-  bool reidentify_ = false;
-  bool reopenPort_ = false;
-  bool linkSuspended_ = false;
-  std::array<bool, 2> supply_{};
-  std::array<std::optional<uint16_t>, 2> benchOutputs_;
-  bool benchReset_ = false;
+  std::array<std::atomic_bool, RequestCount> pending_{};
+  std::array<std::atomic_bool, RequestCount> pressed_{};
+  std::array<std::atomic<uint32_t>, RequestCount> pressedAt_{};
+  std::atomic_bool reidentify_{false};
+  std::atomic_bool reopenPort_{false};
+  std::atomic_bool linkSuspended_{false};
+  std::array<std::atomic_bool, 2> supply_{};
+  std::array<std::atomic<int32_t>, 2> benchOutputs_{-1, -1};  // -1: no word waits
+  std::atomic_bool benchReset_{false};
   std::deque<Job> jobs_;
 };

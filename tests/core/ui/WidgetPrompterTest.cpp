@@ -14,14 +14,19 @@
 
 namespace {
 
-// Runs `call` on a thread of its own, as the worker would, while this thread runs its loop.
+// Runs `call` on a thread of its own, as the worker would, while this thread serves its events
+// (the box the call asks for among them). The call's end is handed back by an atomic the
+// thread sanitizer sees, not by an event posted under Qt's own lock alone.
 void callFromWorker(const std::function<void()>& call) {
-  QEventLoop loop;
+  std::atomic_bool done{false};
   std::thread worker([&] {
     call();
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    done = true;
   });
-  loop.exec();
+  while (!done) {
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+  }
   worker.join();
 }
 
