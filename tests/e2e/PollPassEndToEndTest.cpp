@@ -28,8 +28,11 @@ TEST(PollPassEndToEnd, TheWorkerBringsTheModuleOnlineAndServesARequest) {
   auto owned = std::make_unique<AppContext>(dir.path(), prompter);  // the real serial port
   AppContext& core = *owned;
   core.worker.start();
-  ASSERT_TRUE(waitUntil([&] { return bool(core.link.flags.moduleOnline); }))
-      << core.link.status.text(StatusLine::Link).toStdString();
+  // Online once the pass that identified the module has shown its status: the flag comes first.
+  ASSERT_TRUE(waitUntil([&] {
+    return core.link.flags.moduleOnline &&
+           core.link.status.text(StatusLine::Link) == QStringLiteral("МОДУЛЬ НА СВЯЗИ");
+  })) << core.link.status.text(StatusLine::Link).toStdString();
   EXPECT_EQ(core.link.status.text(StatusLine::Firmware), "Версия прошивки  204.13");
   EXPECT_EQ(core.link.status.text(StatusLine::Link), "МОДУЛЬ НА СВЯЗИ");
 
