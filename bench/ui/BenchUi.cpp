@@ -22,6 +22,7 @@
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
+#include "link/CommThread.h"
 #include "link/LinkFlags.h"
 #include "link/WorkerActivity.h"
 #include "link/WorkerCommands.h"
@@ -118,8 +119,9 @@ void BenchUi::showSettings() {
 
 void BenchUi::showRunning() {
   const bool running = ctx_.link().flags.testRunning;
-  // The worker still finishing a run (or busy with another job) would refuse a start.
-  page_->buttonStart()->setEnabled(!running && !ctx_.link().activity.busy());
+  // The worker still finishing a run would refuse a start; another long job (a search, the log
+  // read) leaves Start pressable, and the press says what holds the worker.
+  page_->buttonStart()->setEnabled(!running && ctx_.link().activity.job() != CommThread::testJob());
   page_->buttonStop()->setEnabled(running);
   page_->editSerial()->setReadOnly(running);
   page_->editOperator()->setReadOnly(running);
