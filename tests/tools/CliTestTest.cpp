@@ -11,6 +11,7 @@
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
 #include "support/CliFixture.h"
+#include "support/DemoBenchFiles.h"
 #include "support/FileSizeLimit.h"
 #include "tools/CliTool.h"
 
@@ -20,12 +21,7 @@ class CliTest : public CliFixture {
  protected:
   void SetUp() override {
     CliFixture::SetUp();
-    QFile mem(dir.filePath("mem.ini"));
-    ASSERT_TRUE(mem.open(QIODevice::WriteOnly));
-    mem.write("[connect]\r\nport=COM1\r\n");
-    mem.close();
-    ASSERT_TRUE(QFile::copy(TARVIX_DEMO_TP, dir.filePath("tp.ini")));
-    QFile(dir.filePath("tp.ini")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_NO_FATAL_FAILURE(writeDemoBenchFiles(QDir(dir.path()), TARVIX_DEMO_TP));
     bus.attachBench(BenchDescription::read(SettingsStore(dir.filePath("tp.ini"))));
   }
 

@@ -35,6 +35,7 @@
 #include "link/WorkerCommands.h"
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
+#include "support/DemoBenchFiles.h"
 #include "support/ModalAnswerer.h"
 #include "support/NamedWidget.h"
 #include "support/WaitUntil.h"
@@ -44,12 +45,7 @@ namespace {
 class BenchUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QFile mem(dir.filePath("mem.ini"));
-    ASSERT_TRUE(mem.open(QIODevice::WriteOnly));
-    mem.write("[connect]\r\nport=COM1\r\n");
-    mem.close();
-    ASSERT_TRUE(QFile::copy(TARVIX_DEMO_TP, dir.filePath("tp.ini")));
-    QFile(dir.filePath("tp.ini")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_NO_FATAL_FAILURE(writeDemoBenchFiles(QDir(dir.path()), TARVIX_DEMO_TP));
   }
   // Runs the event loop until `done`, at most `ms` of real time.
   static bool spinUntil(const std::function<bool()>& done, int ms = 20000) {
