@@ -19,9 +19,14 @@ AppContext::AppContext(const QString& directory, Prompter& prompter,
   busMonitor.setAddressNames(busAddressNames());
 }
 
-QMap<uint8_t, QString> AppContext::busAddressNames() const {
+QMap<uint8_t, QString> AppContext::benchAddressNames() const {
   const BenchBus benchBus(bench.context());
-  return {{LinkSettings(link.mem).moduleAddress(), QStringLiteral("модуль")},
-          {benchBus.r16Address(), QStringLiteral("R16")},
+  return {{benchBus.r16Address(), QStringLiteral("R16")},
           {benchBus.d8r4Address(), QStringLiteral("D8R4")}};
+}
+
+QMap<uint8_t, QString> AppContext::busAddressNames() const {
+  QMap<uint8_t, QString> names{{LinkSettings(link.mem).moduleAddress(), QStringLiteral("модуль")}};
+  names.insert(benchAddressNames());
+  return names;
 }

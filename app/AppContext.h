@@ -29,6 +29,8 @@ struct AppContext final {
   // The monitor's names of the module's and the bench modules' addresses, as mem.ini and
   // tp.ini have them now.
   QMap<uint8_t, QString> busAddressNames() const;
+  // The bench modules' addresses from tp.ini: R16 and D8R4.
+  QMap<uint8_t, QString> benchAddressNames() const;
 
   LinkSession link;
   ParameterPart parameters;

@@ -35,6 +35,12 @@ bool ensureMotorVoltageType(const BenchContext& ctx, int type, int* lastRead) {
   const auto read = [&] {
     if (!bus.readModule(kMotorVoltageType, &value)) return false;
     if (lastRead) *lastRead = value;
+    // The main tab shows the type the module last answered, never one the run has since put
+    // back.
+    ctx.params().tables().updateChoices([&](ParameterTables::Choices& c) {
+      c.motorVoltageType = value;
+      c.motorVoltageShown = true;
+    });
     return true;
   };
   if (!read()) return false;

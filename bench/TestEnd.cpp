@@ -13,6 +13,7 @@
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
 #include "link/LinkFlags.h"
+#include "link/WorkerCommands.h"
 #include "operation/Commands.h"
 
 QStringList restoreUnit(const BenchContext& ctx) {
@@ -59,6 +60,8 @@ bool abortTest(const BenchContext& ctx, const QString& text, const QString& capt
 
 QStringList concludeRun(const BenchContext& ctx, TestRecord::Outcome outcome,
                         const QString& message) {
+  // What the main tab shows was read while the unit held the run's values: read it anew.
+  ctx.link().commands.ask(WorkerCommands::MainRead);
   TestRecord::Data run;
   if (!ctx.state.record.finish(ctx.state.now(), outcome, message, ctx.state.grid.rows(), &run))
     return {};

@@ -43,6 +43,12 @@
 
 namespace {
 
+// A control of the window by its form name.
+template <typename Widget>
+Widget* named(const QObject& window, const char* name) {
+  return window.findChild<Widget*>(QLatin1String(name));
+}
+
 void waitMs(int ms) {
   QElapsedTimer t;
   t.start();
@@ -150,14 +156,14 @@ int main(int argc, char** argv) {
   shoot(form.servicePage(), "service", 2500);
 
   form.pages()->setCurrentWidget(form.diagramPage());
-  form.diagramPage()->checkBoxDiag()->setChecked(true);
+  named<QCheckBox>(*form.diagramPage(), "CheckBoxDiag")->setChecked(true);
   waitMs(500);
-  form.controlPage()->buttonPush()->click();
+  named<QPushButton>(*form.controlPage(), "ButtonPush")->click();
   shoot(form.diagramPage(), "diagram", 4500);
 
   form.pages()->setCurrentWidget(form.controlPage());
   waitMs(500);
-  form.controlPage()->buttonPull()->click();
+  named<QPushButton>(*form.controlPage(), "ButtonPull")->click();
   shoot(form.controlPage(), "control", 1200);
   waitMs(3000);
 

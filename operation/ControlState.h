@@ -26,8 +26,8 @@ class ControlState : public QObject {
   modulemap::State state() const;
   // Whether the last read showed `command` executing (its register non-zero).
   bool executing(modulemap::Command command) const;
-  QString commandText() const;  // StaticText3
-  QString stateText() const;    // StaticText2
+  QString commandText() const;  // the command being executed
+  QString stateText() const;    // the control state
 
  signals:
   void changed();

@@ -19,7 +19,7 @@ class EventLogState : public QObject {
  public:
   static constexpr int kColumns = 6;
   using Row = std::array<QString, kColumns>;
-  static constexpr std::array<int, kColumns> kColumnWidths{50, 79, 76, 82, 312, 55};
+  static constexpr std::array<int, kColumns> kColumnWidths{50, 79, 76, 82, 312, 64};
   static constexpr int kInitialRows = 2;  // the header and one empty row
   static Row header();
 

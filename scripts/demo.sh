@@ -13,8 +13,9 @@ mkdir -p demo
 cd demo
 # A first run starts from the names and texts of a configured installation.
 if [ ! -f mem.ini ]; then
-  printf '[connect]\r\nport=%s\r\nadr=100\r\n\r\n' "$PWD/ttySIM" > mem.ini
-  cat ../sim/demo/mem.ini >> mem.ini
+  # One [connect] section: the demo's, with the simulator's port first in it.
+  awk -v port="$PWD/ttySIM" '{ print } tolower($0) ~ /^\[connect\]\r?$/ { printf "port=%s%s\n", port, (/\r$/ ? "\r" : "") }' \
+    ../sim/demo/mem.ini > mem.ini
 fi
 # The demo bench: its wiring, output codes, relays, current windows and steps; the simulated
 # R16 and D8R4 are wired by the same file, so "Старт" on the test tab runs the whole test.

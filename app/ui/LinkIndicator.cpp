@@ -6,10 +6,7 @@ const QColor LinkIndicator::kOnlineColor(0, 255, 0);
 // Stands in for the system's inactive-caption colour, which toolkits no longer expose.
 const QColor LinkIndicator::kOfflineColor(160, 160, 160);
 
-LinkIndicator::LinkIndicator(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("Shape1"));
-  setFixedSize(25, 25);
-}
+LinkIndicator::LinkIndicator(QWidget* parent) : QWidget(parent) { setFixedSize(25, 25); }
 
 void LinkIndicator::setOnline(bool online) {
   if (online == online_) return;

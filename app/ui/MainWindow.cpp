@@ -27,6 +27,7 @@
 #include "bench/TestRunner.h"
 #include "bench/ui/BenchUi.h"
 #include "bench/ui/TestPage.h"
+#include "core/ui/FormNames.h"
 #include "link/CommThread.h"
 #include "link/LinkKeys.h"
 #include "link/ui/BusMonitorWindow.h"
@@ -54,7 +55,6 @@ constexpr int kStatusPanelWidths[StatusLine::PanelCount] = {500, 300, 200, 100, 
 MainWindow::MainWindow(const QString& directory, std::unique_ptr<SerialLine> line, Clock& clock,
                        QWidget* parent)
     : QMainWindow(parent), prompter_(this), core_(directory, prompter_, std::move(line), clock) {
-  setObjectName(QStringLiteral("Form1"));
   QFont windowFont = font();
   windowFont.setFamily(QStringLiteral("Arial"));
   setFont(windowFont);
@@ -64,7 +64,11 @@ MainWindow::MainWindow(const QString& directory, std::unique_ptr<SerialLine> lin
   createPages();
   createStatusBar();
   pollTimer_ = new QTimer(this);
-  pollTimer_->setObjectName(QStringLiteral("Timer1"));
+  nameForm({{this, "Form1"},
+            {toolBar_, "ToolBar1"},
+            {pages_, "PageControl1"},
+            {statusBar(), "StatusBar1"},
+            {pollTimer_, "Timer1"}});
 
   connectCoreState();
   connectPages();
@@ -77,8 +81,8 @@ MainWindow::MainWindow(const QString& directory, std::unique_ptr<SerialLine> lin
   connect(
       &core_.operation.state.control, &ControlState::changed, this,
       [this] {
-        controlPage_->commandText()->setText(core_.operation.state.control.commandText());
-        controlPage_->controlStateText()->setText(core_.operation.state.control.stateText());
+        controlPage_->showControl(core_.operation.state.control.commandText(),
+                                  core_.operation.state.control.stateText());
       },
       Qt::QueuedConnection);
   // The status read fetches the block of the page the user looks at.
@@ -92,11 +96,8 @@ MainWindow::MainWindow(const QString& directory, std::unique_ptr<SerialLine> lin
 // is answered first, or the worker could not end.
 MainWindow::~MainWindow() { prompter_.shutDown(); }
 
-LinkIndicator* MainWindow::linkLamp() const { return sidePanel_->linkLamp(); }
-
 void MainWindow::createToolBar() {
   toolBar_ = addToolBar(QString());
-  toolBar_->setObjectName(QStringLiteral("ToolBar1"));
   toolBar_->setMovable(false);
   toolBar_->setIconSize(QSize(24, 24));
 
@@ -111,7 +112,7 @@ void MainWindow::createToolBar() {
     toolBar_->addWidget(button);
     connect(button, &QToolButton::clicked, this, handler);
   };
-  addButton("ToolButton1", QStringLiteral("Настройки связи программы"),
+  addButton("ToolButton1", QStringLiteral("Параметры связи"),
             style()->standardIcon(QStyle::SP_DriveNetIcon), &MainWindow::openProgramLinkSettings);
   addButton("ToolButton2", QStringLiteral("Настройки программы"),
             style()->standardIcon(QStyle::SP_FileDialogDetailedView),
@@ -134,7 +135,6 @@ void MainWindow::createToolBar() {
 void MainWindow::createPages() {
   auto* central = new QWidget(this);
   pages_ = new QTabWidget(central);
-  pages_->setObjectName(QStringLiteral("PageControl1"));
   mainPage_ = new MainPage;
   errorsPage_ = new ErrorsPage;
   servicePage_ = new ServicePage;
@@ -162,7 +162,6 @@ void MainWindow::createPages() {
 
 void MainWindow::createStatusBar() {
   QStatusBar* bar = statusBar();
-  bar->setObjectName(QStringLiteral("StatusBar1"));
   for (int i = 0; i < StatusLine::PanelCount; ++i) {
     auto* panel = new QLabel(core_.link.status.text(i), bar);
     panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
@@ -188,7 +187,7 @@ void MainWindow::buildContents() {
   captionProfileButtons();
   buildTables();
 
-  diagramPage_->checkBoxResetDiagManually()->setChecked(
+  diagramPage_->setClearsManually(
       core_.link.mem.readInteger(operationkeys::kClearDiagramManually) != 0);
   pages_->setCurrentWidget(errorsPage_);
   refreshLinkIndicator();
@@ -224,20 +223,17 @@ void MainWindow::applyAccessLevel(int level) {
   switch (level) {
     case 1:
       setTabVisible(testPage_, false);
-      controlPage_->benchToolBar()->hide();
-      controlPage_->buttonConnect()->hide();
+      controlPage_->showAccess(false, false);
       break;
     case 2:
-      controlPage_->benchToolBar()->show();
-      controlPage_->buttonConnect()->hide();
+      controlPage_->showAccess(true, false);
       break;
     default:
       pages_->setCurrentWidget(errorsPage_);
       setTabVisible(mainPage_, false);
       setTabVisible(servicePage_, false);
       setTabVisible(testPage_, false);
-      controlPage_->benchToolBar()->hide();
-      controlPage_->buttonConnect()->show();
+      controlPage_->showAccess(false, true);
       break;
   }
 }
@@ -331,7 +327,7 @@ void MainWindow::endSession() {
     std::_Exit(EXIT_FAILURE);  // no exit handlers, no destructors; MinGW has no quick_exit
   }
   core_.link.mem.writeInteger(operationkeys::kClearDiagramManually,
-                              diagramPage_->checkBoxResetDiagManually()->isChecked() ? 1 : 0);
+                              diagramPage_->clearsManually() ? 1 : 0);
   saveWindowState();
   flushMem();
   core_.link.port().closePort();
@@ -397,7 +393,12 @@ void MainWindow::chooseFont() {
 }
 
 void MainWindow::openModuleScan() {
-  if (!moduleScanWindow_) moduleScanWindow_ = new ModuleScanWindow(core_.link.context(), this);
+  if (!moduleScanWindow_) {
+    moduleScanWindow_ = new ModuleScanWindow(core_.link.context(), this);
+    // Beside the tool bar, never over it: the window's buttons stay in reach.
+    moduleScanWindow_->move(mapToGlobal(QPoint(width() / 3, toolBar_->geometry().bottom() + 8)));
+  }
+  moduleScanWindow_->setBenchModules(core_.benchAddressNames());
   moduleScanWindow_->show();
   moduleScanWindow_->raise();
   moduleScanWindow_->activateWindow();

@@ -59,7 +59,6 @@ class MainWindow : public QMainWindow {
   SidePanel* sidePanel() const { return sidePanel_; }
   ProgressPanel* progressPanel() const { return progressPanel_; }
   ProfileBar* profileBar() const { return profileBar_; }
-  LinkIndicator* linkLamp() const;
   QLabel* statusPanel(int index) const { return statusPanels_.at(index); }
   QTimer* pollTimer() const { return pollTimer_; }
 

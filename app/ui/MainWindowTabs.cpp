@@ -61,21 +61,21 @@ void MainWindow::connectCoreState() {
 void MainWindow::connectPages() {
   connect(mainPage_, &MainPage::shown, this, &MainWindow::mainTabShown, Qt::QueuedConnection);
   connect(servicePage_, &ServicePage::shown, this, &MainWindow::serviceTabShown);
-  connect(mainPage_->buttonSave(), &QPushButton::clicked, this, &MainWindow::writeMainParameters);
+  connect(mainPage_, &MainPage::writeRequested, this, &MainWindow::writeMainParameters);
   moduleLinkSettings_ = new ModuleLinkSettings(this, core_.link.context(), core_.link.linkParams);
   const auto editModuleLink = [this] { moduleLinkSettings_->editModuleLink(); };
-  connect(mainPage_->buttonShowConnect(), &QPushButton::clicked, this, editModuleLink);
-  connect(controlPage_->buttonConnect(), &QPushButton::clicked, this, editModuleLink);
-  connect(mainPage_->buttonChange(), &QPushButton::clicked, this,
+  connect(mainPage_, &MainPage::linkSettingsRequested, this, editModuleLink);
+  connect(controlPage_, &ControlPage::linkSettingsRequested, this, editModuleLink);
+  connect(mainPage_, &MainPage::motorVoltageChangeRequested, this,
           [this] { askMotorVoltageChange(this, core_.parameters.context()); });
-  connect(mainPage_->buttonSaveProfile(), &QPushButton::clicked, this,
+  connect(mainPage_, &MainPage::saveFileRequested, this,
           [this] { saveParameterFileDialog(this, core_.parameters.context()); });
-  connect(mainPage_->buttonLoadProfile(), &QPushButton::clicked, this,
+  connect(mainPage_, &MainPage::loadFileRequested, this,
           [this] { loadParameterFileDialog(this, core_.parameters.context()); });
-  new ParameterComparisonAction(this, core_.parameters.context(),
-                                mainPage_->buttonCompareProfile());
-  connect(servicePage_->buttonSaveService(), &QPushButton::clicked, this,
-          &MainWindow::writeServiceParameters);
+  auto* comparison = new ParameterComparisonAction(this, core_.parameters.context());
+  connect(mainPage_, &MainPage::compareWithFileRequested, comparison,
+          &ParameterComparisonAction::compareWithFile);
+  connect(servicePage_, &ServicePage::writeRequested, this, &MainWindow::writeServiceParameters);
   connect(mainPage_, &MainPage::choicesEdited, this, [this](bool alarmOn, bool direct) {
     core_.parameters.state.tables.updateChoices([&](ParameterTables::Choices& c) {
       c.alarmOn = alarmOn;
@@ -87,19 +87,23 @@ void MainWindow::connectPages() {
             core_.parameters.state.tables.updateChoices(
                 [&](ParameterTables::Choices& c) { c.inversionChecked = checked; });
           });
-  const auto remember = [this](QComboBox* box, const SettingKey& key, std::atomic_int& index) {
-    connect(box, &QComboBox::activated, this, [this, box, &key, &index](int i) {
-      core_.link.mem.writeString(key, box->itemText(i));
+  // The debug value chosen to plot: kept in mem.ini by name, used by the worker by index.
+  const auto remember = [this](const SettingKey& key, std::atomic_int& index) {
+    return [this, &key, &index](int i, const QString& name) {
+      core_.link.mem.writeString(key, name);
       flushMem();
       index = i;
-    });
+    };
   };
-  logTimePage_->bind(core_.operation.context(), progressPanel_->buttonStopReadingLog());
+  connect(diagramPage_, &DiagramPage::valueChosen, this,
+          remember(parameterkeys::kDiagramValue, core_.parameters.state.diagramValueIndex));
+  connect(testPage_, &TestPage::diagramValueChosen, this,
+          remember(parameterkeys::kTestDiagramValue, core_.parameters.state.testDiagramValueIndex));
+  logTimePage_->bind(core_.operation.context());
+  connect(progressPanel_, &ProgressPanel::stopPressed, logTimePage_, &LogTimePage::stopReadingLog);
+  connect(&core_.operation.state.log, &EventLogState::fetchingChanged, progressPanel_,
+          &ProgressPanel::showStopButton, Qt::QueuedConnection);
   benchUi_ = new BenchUi(core_.bench.context(), testPage_, controlPage_->benchToolBar(), this);
-  remember(diagramPage_->comboBoxParsDiag(), parameterkeys::kDiagramValue,
-           core_.parameters.state.diagramValueIndex);
-  remember(testPage_->comboBoxTestDiag(), parameterkeys::kTestDiagramValue,
-           core_.parameters.state.testDiagramValueIndex);
 }
 
 // After identification: the groups the firmware has, the diagram selectors and the names of
@@ -112,14 +116,8 @@ void MainWindow::showFirmware() {
       firmware::hasAutoReset(version), firmware::hasInputInversion(version, f.revision),
       core_.parameters.state.tables.table(ParameterTables::DigInputs).names);
   const QStringList debugNames = core_.parameters.state.tables.table(ParameterTables::Debug).names;
-  const auto fill = [&](QComboBox* box, int index) {
-    const QSignalBlocker quiet(box);
-    box->clear();
-    box->addItems(debugNames);
-    box->setCurrentIndex(debugNames.isEmpty() ? -1 : index);
-  };
-  fill(diagramPage_->comboBoxParsDiag(), core_.parameters.state.diagramValueIndex);
-  fill(testPage_->comboBoxTestDiag(), core_.parameters.state.testDiagramValueIndex);
+  diagramPage_->showValueNames(debugNames, core_.parameters.state.diagramValueIndex);
+  testPage_->showDiagramValueNames(debugNames, core_.parameters.state.testDiagramValueIndex);
 }
 
 void MainWindow::showChoices() {
@@ -144,14 +142,15 @@ void MainWindow::writeServiceParameters() { core_.link.commands.ask(WorkerComman
 
 void MainWindow::refreshLinkIndicator() {
   const bool online = core_.link.flags.moduleOnline && !core_.link.activity.busy();
-  linkLamp()->setOnline(online);
   // Values the module no longer answers for are drawn greyed, so they never look current; the
   // texts that keep their last reading while the link is down among them.
-  for (QWidget* live : std::initializer_list<QWidget*>{
-           sidePanel_->stringGridDigInputs(), sidePanel_->stringGridDigOutputs(), errorsPage_,
-           mainPage_->staticTextMotorVoltage(), controlPage_->commandText(),
-           controlPage_->controlStateText(), statusPanels_.value(StatusLine::Control),
-           statusPanels_.value(StatusLine::Firmware), statusPanels_.value(StatusLine::Logic)})
+  sidePanel_->showOnline(online);
+  errorsPage_->setEnabled(online);
+  mainPage_->showLive(online);
+  controlPage_->showLive(online);
+  for (QWidget* live :
+       {statusPanels_.value(StatusLine::Control), statusPanels_.value(StatusLine::Firmware),
+        statusPanels_.value(StatusLine::Logic)})
     if (live) live->setEnabled(online);
 }
 
@@ -162,35 +161,28 @@ void MainWindow::showStatusText(int panel, const QString& text) {
     statusPanels_[panel]->setText(QStringLiteral("Опрос модуля приостановлен: идёт ") + job);
   else if (panel >= 0 && panel < statusPanels_.size())
     statusPanels_[panel]->setText(text);
+  // The last panel (the program's version) takes what the others leave, but never less than
+  // its words.
+  if (panel == statusPanels_.size() - 1) {
+    QLabel* last = statusPanels_[panel];
+    last->setMinimumWidth(std::max(last->minimumWidth(), last->sizeHint().width()));
+  }
   // The link text changes whenever the online state does.
   refreshLinkIndicator();
 }
 
 void MainWindow::captionProfileButtons() {
-  profileBar_ = new ProfileBar(core_.parameters.context(), core_.prof, mainPage_->profilesGroup());
-  mainPage_->profilesGroup()->layout()->addWidget(profileBar_);
+  profileBar_ = new ProfileBar(core_.parameters.context(), core_.prof, mainPage_);
+  mainPage_->addProfileBar(profileBar_);
 }
 
-// Binds the status grids to the core tables, then builds them empty: the layout is not known
-// until the module has been identified.
+// Binds the grids to the core tables, then builds them empty: the layout is not known until the
+// module has been identified.
 void MainWindow::buildTables() {
   ParameterTables& t = core_.parameters.state.tables;
-  auto online = [this] { return bool(core_.link.flags.moduleOnline); };
-  new ParameterGrid(sidePanel_->stringGridDigInputs(), t, ParameterTables::DigInputs,
-                    ParameterGrid::Lamp::NonZeroLime);
-  new ParameterGrid(sidePanel_->stringGridDigOutputs(), t, ParameterTables::DigOutputs,
-                    ParameterGrid::Lamp::Bit0Red);
-  new ParameterGrid(errorsPage_->stringGridErrors(), t, ParameterTables::Errors,
-                    ParameterGrid::Lamp::NonZeroRedWhileOnline, online);
-  new ParameterGrid(servicePage_->stringGridDebug(), t, ParameterTables::Debug);
-  const auto editable = [&](QTableWidget* grid, ParameterTables::Id id) {
-    (new ParameterGrid(grid, t, id))->setEditable();
-  };
-  editable(mainPage_->stringGridInps(), ParameterTables::Inps);
-  editable(mainPage_->stringGridTimers(), ParameterTables::Timers);
-  editable(mainPage_->stringGridActu(), ParameterTables::Actu);
-  editable(servicePage_->stringGridAmps(), ParameterTables::Amps);
-  editable(servicePage_->stringGridDebInpsParam(), ParameterTables::DebInpsParam);
-  editable(servicePage_->stringGridAutoReset(), ParameterTables::AutoReset);
+  sidePanel_->bindTables(t);
+  errorsPage_->bindTables(t, [this] { return bool(core_.link.flags.moduleOnline); });
+  mainPage_->bindTables(t);
+  servicePage_->bindTables(t);
   Identification(core_.parameters.context()).buildTables();
 }

@@ -7,16 +7,15 @@
 
 #include "core/Variant.h"
 #include "core/ui/DialogButtons.h"
+#include "core/ui/FormNames.h"
 #include "core/ui/MessageBoxes.h"
 
 PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("Вход с паролем"));
   setModal(true);
 
   auto* label = new QLabel(QStringLiteral("Пароль"), this);
   passwordEdit_ = new QLineEdit(this);
-  passwordEdit_->setObjectName(QStringLiteral("Edit1"));
   passwordEdit_->setEchoMode(QLineEdit::Password);
   // Each typed character shows as "*", not as the style's dot.
   passwordEdit_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
@@ -36,6 +35,8 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
   connect(buttonOK_, &QPushButton::clicked, this, &PasswordDialog::confirm);
   // Cancel, Escape and closing the window all reject, which leaves the level at 0.
   connect(buttonCancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+  nameForm({{this, "Form3"}, {passwordEdit_, "Edit1"}});
 }
 
 int PasswordDialog::askAccessLevel() {
@@ -55,6 +56,7 @@ void PasswordDialog::confirm() {
   if (level < 0) {
     showMessageBox(this, QMessageBox::Critical, QStringLiteral("ОШИБКА"),
                    QStringLiteral("Неверный пароль"));
+    passwordEdit_->clear();  // typed anew, not after what was wrong
     passwordEdit_->setFocus();
     return;
   }

@@ -5,15 +5,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/ui/FormNames.h"
+
 ProgressPanel::ProgressPanel(QWidget* covered) : QFrame(covered) {
-  setObjectName(QStringLiteral("Panel3"));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(2);
   setAutoFillBackground(true);
   setFixedSize(460, 140);
 
   label_ = new QLabel(this);
-  label_->setObjectName(QStringLiteral("Panel3Text"));
   label_->setAlignment(Qt::AlignCenter);
   QFont big = label_->font();
   big.setPointSize(big.pointSize() + 6);
@@ -21,7 +21,6 @@ ProgressPanel::ProgressPanel(QWidget* covered) : QFrame(covered) {
   label_->setFont(big);
 
   count_ = new QLabel(this);
-  count_->setObjectName(QStringLiteral("Panel3Count"));
   count_->setAlignment(Qt::AlignCenter);
   QFont countFont = count_->font();
   countFont.setPointSize(countFont.pointSize() + 2);
@@ -29,8 +28,8 @@ ProgressPanel::ProgressPanel(QWidget* covered) : QFrame(covered) {
   count_->hide();
 
   buttonStop_ = new QPushButton(QStringLiteral("Остановить"), this);
-  buttonStop_->setObjectName(QStringLiteral("ButtonStopReadingLog"));
   buttonStop_->hide();
+  connect(buttonStop_, &QPushButton::clicked, this, &ProgressPanel::stopPressed);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label_, 1);
@@ -39,7 +38,14 @@ ProgressPanel::ProgressPanel(QWidget* covered) : QFrame(covered) {
 
   covered->installEventFilter(this);
   hide();
+
+  nameForm({{this, "Panel3"},
+            {label_, "Panel3Text"},
+            {count_, "Panel3Count"},
+            {buttonStop_, "ButtonStopReadingLog"}});
 }
+
+void ProgressPanel::showStopButton(bool visible) { buttonStop_->setVisible(visible); }
 
 void ProgressPanel::showText(const QString& text) {
   setText(text);

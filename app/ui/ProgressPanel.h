@@ -20,9 +20,11 @@ class ProgressPanel : public QFrame {
   void setCount(const QString& count);
   QString count() const;
 
-  QLabel* label() const { return label_; }
-  // Shown only while the event log is being fetched.
-  QPushButton* buttonStopReadingLog() const { return buttonStop_; }
+  // "Остановить", shown only while the event log is being fetched.
+  void showStopButton(bool visible);
+
+ signals:
+  void stopPressed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/LinkIndicator.h"
+#include "core/ui/FormNames.h"
 #include "params/ui/ParameterGrid.h"
 
 namespace {
@@ -33,14 +34,12 @@ QGroupBox* wrapInGroup(const QString& title, QWidget* content, QWidget* parent) 
 }  // namespace
 
 SidePanel::SidePanel(QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("Panel1"));
   setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
-  digInputs_ = ParameterGrid::makeGrid(QStringLiteral("StringGridDigInputs"), this);
-  digOutputs_ = ParameterGrid::makeGrid(QStringLiteral("StringGridDigOutputs"), this);
+  digInputs_ = ParameterGrid::makeGrid(this);
+  digOutputs_ = ParameterGrid::makeGrid(this);
   passDuration_ = new QLabel(this);
-  passDuration_->setObjectName(QStringLiteral("Label12"));
   passDuration_->setToolTip(QStringLiteral("Длительность последнего цикла опроса модуля"));
 
   auto* linkGroup = new QGroupBox(this);
@@ -65,6 +64,24 @@ SidePanel::SidePanel(QWidget* parent) : QFrame(parent) {
     });
     connect(model, &QAbstractItemModel::rowsRemoved, this, &SidePanel::fitNamesLater);
   }
+
+  nameForm({{this, "Panel1"},
+            {digInputs_, "StringGridDigInputs"},
+            {digOutputs_, "StringGridDigOutputs"},
+            {passDuration_, "Label12"},
+            {linkLamp_, "Shape1"}});
+}
+
+void SidePanel::bindTables(ParameterTables& tables) {
+  new ParameterGrid(digInputs_, tables, ParameterTables::DigInputs,
+                    ParameterGrid::Lamp::NonZeroLime);
+  new ParameterGrid(digOutputs_, tables, ParameterTables::DigOutputs, ParameterGrid::Lamp::Bit0Red);
+}
+
+void SidePanel::showOnline(bool online) {
+  linkLamp_->setOnline(online);
+  digInputs_->setEnabled(online);
+  digOutputs_->setEnabled(online);
 }
 
 QSize SidePanel::sizeHint() const {

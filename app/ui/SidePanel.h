@@ -5,6 +5,7 @@
 class QLabel;
 class QTableWidget;
 class LinkIndicator;
+class ParameterTables;
 
 // The panel on the right of the main window: the live digital inputs and outputs, the duration
 // of the last poll pass and the link lamp.
@@ -13,12 +14,12 @@ class SidePanel : public QFrame {
  public:
   explicit SidePanel(QWidget* parent = nullptr);
 
-  QTableWidget* stringGridDigInputs() const { return digInputs_; }
-  QTableWidget* stringGridDigOutputs() const { return digOutputs_; }
-  QLabel* passDurationLabel() const { return passDuration_; }
-  // Label12: how long the last poll pass took.
+  // Keeps the input and output lamps in step with the core's tables.
+  void bindTables(ParameterTables& tables);
+  // How long the last poll pass took.
   void showPassDuration(int ms);
-  LinkIndicator* linkLamp() const { return linkLamp_; }
+  // The lamp; the inputs and outputs are greyed while the module does not answer for them.
+  void showOnline(bool online);
 
   // 270 pixels wide, or as wide as the longest input or output name needs: the names come
   // from mem.ini, and none is cut.

@@ -25,6 +25,8 @@ BenchToolBar::BenchToolBar(QToolBar* bar, BenchButtons& states, int firstInput, 
     : QObject(bar), states_(states) {
   for (int k = 0; k < BenchButtons::kInputs; ++k) {
     QToolButton* b = checkButton(bar, firstInput + k, QStringLiteral("i%1").arg(k + 1));
+    b->setToolTip(
+        QStringLiteral("Вход i%1 модуля: замкнуть или разомкнуть выходом стенда R16").arg(k + 1));
     inputs_.append(b);
     connect(b, &QToolButton::clicked, this, [this] {
       states_.setFromClick(pressedInputs(), states_.relays());
@@ -34,6 +36,9 @@ BenchToolBar::BenchToolBar(QToolBar* bar, BenchButtons& states, int firstInput, 
   bar->addSeparator();
   for (int k = 0; k < BenchButtons::kRelays; ++k) {
     QToolButton* b = checkButton(bar, firstRelay + k, relayCaptions.value(k));
+    b->setToolTip(QStringLiteral("Реле %1 стенда D8R4 («%2»): включить или выключить")
+                      .arg(k + 1)
+                      .arg(relayCaptions.value(k)));
     relays_.append(b);
     connect(b, &QToolButton::clicked, this, [this] {
       states_.setFromClick(states_.inputs(), pressedRelays());

@@ -72,7 +72,7 @@ BenchUi::BenchUi(const BenchContext& ctx, TestPage* page, QToolBar* controlTabTo
   connect(page_->buttonCurrentWindow(), &QPushButton::clicked, this, &BenchUi::editCurrentWindows);
   connect(page_->buttonSteps(), &QPushButton::clicked, this, &BenchUi::editTestSteps);
   connect(page_->buttonProtocols(), &QPushButton::clicked, this, &BenchUi::showProtocols);
-  connect(page_->checkBoxDiagByTest(), &QCheckBox::toggled, this,
+  connect(page_, &TestPage::diagramByTestToggled, this,
           [this](bool on) { ctx_.operation.state.diagram.drawTestRuns = on; });
   connectSettings();
 

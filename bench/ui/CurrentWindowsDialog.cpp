@@ -12,22 +12,19 @@
 #include "bench/BenchKeys.h"
 #include "bench/CurrentWindows.h"
 #include "core/SettingsStore.h"
+#include "core/ui/FormNames.h"
 #include "core/ui/MessageBoxes.h"
 
 CurrentWindowsDialog::CurrentWindowsDialog(SettingsStore& tp, QWidget* parent)
     : QDialog(parent), tp_(tp) {
-  setObjectName(QStringLiteral("FormCurrentWindow"));
   setWindowTitle(QStringLiteral("Дополнительные параметры"));
   setModal(true);
 
   auto* group = new QGroupBox(QStringLiteral("Токовые окна"), this);
   curProf_ = new QComboBox(group);
-  curProf_->setObjectName(QStringLiteral("ComboBoxCurProf"));
   curProf_->addItems({QStringLiteral("Точный"), QStringLiteral("Грубый")});
   save_ = new QPushButton(QStringLiteral("Сохранить"), group);
-  save_->setObjectName(QStringLiteral("ButtonSave"));
   grid_ = new QTableWidget(1, 2, group);
-  grid_->setObjectName(QStringLiteral("StringGridTok"));
   grid_->horizontalHeader()->hide();
   grid_->verticalHeader()->hide();
   grid_->horizontalHeader()->setDefaultSectionSize(200);
@@ -48,6 +45,11 @@ CurrentWindowsDialog::CurrentWindowsDialog(SettingsStore& tp, QWidget* parent)
 
   connect(curProf_, &QComboBox::activated, this, &CurrentWindowsDialog::showProfileWindows);
   connect(save_, &QPushButton::clicked, this, &CurrentWindowsDialog::saveWindows);
+
+  nameForm({{this, "FormCurrentWindow"},
+            {curProf_, "ComboBoxCurProf"},
+            {save_, "ButtonSave"},
+            {grid_, "StringGridTok"}});
 }
 
 void CurrentWindowsDialog::showEvent(QShowEvent* event) {

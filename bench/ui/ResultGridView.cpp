@@ -62,7 +62,7 @@ QTableWidget* ResultGridView::makeGrid(QWidget* parent) {
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setTextElideMode(Qt::ElideRight);
-  grid->setWordWrap(false);
+  grid->setWordWrap(true);
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid->setItemDelegate(new StripDelegate(grid));
   return grid;
@@ -71,6 +71,10 @@ QTableWidget* ResultGridView::makeGrid(QWidget* parent) {
 ResultGridView::ResultGridView(QTableWidget* grid, ResultGrid& rows)
     : QObject(grid), grid_(grid), rows_(rows) {
   connect(&rows_, &ResultGrid::changed, this, &ResultGridView::redrawFrom, Qt::QueuedConnection);
+  connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+    if (column > 1) return;
+    for (int r = 1; r < grid_->rowCount(); ++r) fitRow(r);
+  });
   fitStep(QString());
   redrawFrom(0);
 }
@@ -81,6 +85,13 @@ void ResultGridView::fitStep(const QString& text) {
   // However small the window, the step names are never cut: the grid keeps room for them.
   const int frame = 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width();
   grid_->setMinimumWidth(grid_->columnWidth(0) + kStateMinWidth + kStripWidth + frame);
+}
+
+void ResultGridView::fitRow(int row) {
+  if (grid_->isRowHidden(row)) return;
+  const auto* view = static_cast<const QAbstractItemView*>(grid_);
+  const int height = std::max(kRowHeight, view->sizeHintForRow(row));
+  if (grid_->rowHeight(row) != height) grid_->setRowHeight(row, height);
 }
 
 void ResultGridView::redrawFrom(int firstRow) {
@@ -100,7 +111,11 @@ void ResultGridView::redrawFrom(int firstRow) {
     for (int c = 0; c < 4; ++c) {
       QTableWidgetItem* item = grid_->item(r, c);
       if (!item) grid_->setItem(r, c, item = new QTableWidgetItem);
-      if (item->text() != cells[c]) item->setText(cells[c]);
+      if (item->text() != cells[c]) {
+        item->setText(cells[c]);
+        // A verdict cut by a narrow window is still read whole on hover.
+        if (c == 1) item->setToolTip(cells[c]);
+      }
     }
     if (r == 0) {
       if (grid_->horizontalHeaderItem(0)->text() != row.step ||
@@ -111,6 +126,7 @@ void ResultGridView::redrawFrom(int firstRow) {
     }
     // Row 0 is the header; the empty row a finished run leaves is nobody's.
     grid_->setRowHidden(r, r == 0 || (r == current && !writing && row.empty()));
+    fitRow(r);
   }
   if (writing) {
     grid_->selectRow(current);

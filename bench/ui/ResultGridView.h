@@ -23,6 +23,8 @@ class ResultGridView : public QObject {
   void redrawFrom(int firstRow);
   // Widens the step column to `text` and keeps the grid from being squeezed below it.
   void fitStep(const QString& text);
+  // A verdict longer than its column wraps: the row grows to show it whole.
+  void fitRow(int row);
 
   QTableWidget* grid_;
   ResultGrid& rows_;

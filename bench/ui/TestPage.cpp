@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "bench/ui/ResultGridView.h"
+#include "core/ui/ChoiceList.h"
+#include "core/ui/FormNames.h"
 #include "operation/ui/DiagramPlot.h"
 
 namespace {
@@ -28,10 +30,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text) {
 }  // namespace
 
 TestPage::TestPage(DiagramState& diagram, QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TabSheetTest"));
-
   benchToolBar_ = new QToolBar(this);
-  benchToolBar_->setObjectName(QStringLiteral("ToolBar2"));
   v24_ = button(this, "Button24V", QStringLiteral("24В"));
   v220_ = button(this, "Button220V", QStringLiteral("220В"));
   reset_ = button(this, "ButtonReset", QStringLiteral("Сброс"));
@@ -44,10 +43,8 @@ TestPage::TestPage(DiagramState& diagram, QWidget* parent) : QWidget(parent) {
 
   results_ = ResultGridView::makeGrid(this);
   serial_ = new QLineEdit(this);
-  serial_->setObjectName(QStringLiteral("EditSerial"));
   serial_->setPlaceholderText(QStringLiteral("можно оставить пустым"));
   operator_ = new QLineEdit(this);
-  operator_->setObjectName(QStringLiteral("EditOperator"));
   operator_->setPlaceholderText(QStringLiteral("фамилия"));
   start_ = button(this, "ButtonStart", QStringLiteral("Старт"));
   stop_ = button(this, "ButtonStop", QStringLiteral("Стоп"));
@@ -67,7 +64,6 @@ TestPage::TestPage(DiagramState& diagram, QWidget* parent) : QWidget(parent) {
   runRow->addStretch(1);
   runRow->addWidget(protocols_);
   stepProgress_ = new QLabel(this);
-  stepProgress_->setObjectName(QStringLiteral("StaticTextStep"));
   auto* resultsColumn = new QVBoxLayout;
   resultsColumn->addLayout(unitRow);
   resultsColumn->addLayout(runRow);
@@ -75,16 +71,16 @@ TestPage::TestPage(DiagramState& diagram, QWidget* parent) : QWidget(parent) {
   resultsColumn->addWidget(results_, 1);
 
   plotDiag_ = new DiagramPlot(diagram, DiagramState::Test, this);
-  plotDiag_->setObjectName(QStringLiteral("PlotDiag"));
   plotDiag_->setMinimumHeight(180);
   testDiag_ = new QComboBox(this);
-  testDiag_->setObjectName(QStringLiteral("ComboBoxTestDiag"));
   testDiag_->setMinimumContentsLength(24);
   diagByTest_ = new QCheckBox(QStringLiteral("Диагр"), this);
-  diagByTest_->setObjectName(QStringLiteral("CheckBoxDiagByTest"));
   auto* plotRow = new QHBoxLayout;
   plotRow->addWidget(testDiag_);
   plotRow->addWidget(diagByTest_);
+  connect(testDiag_, &QComboBox::activated, this,
+          [this](int i) { emit diagramValueChosen(i, testDiag_->itemText(i)); });
+  connect(diagByTest_, &QCheckBox::toggled, this, &TestPage::diagramByTestToggled);
   plotRow->addStretch(1);
 
   auto* middle = new QHBoxLayout;
@@ -96,6 +92,16 @@ TestPage::TestPage(DiagramState& diagram, QWidget* parent) : QWidget(parent) {
   layout->addLayout(middle, 3);
   layout->addWidget(plotDiag_, 2);
   layout->addLayout(plotRow);
+
+  nameForm({{this, "TabSheetTest"},
+            {benchToolBar_, "ToolBar2"},
+            {serial_, "EditSerial"},
+            {operator_, "EditOperator"},
+            {stepProgress_, "StaticTextStep"},
+            {plotDiag_, "PlotDiag"},
+            {testDiag_, "ComboBoxTestDiag"},
+            {diagByTest_, "CheckBoxDiagByTest"},
+            {codes_, "StringGridCodes"}});
 }
 
 QWidget* TestPage::settingsPanel() {
@@ -121,7 +127,6 @@ QWidget* TestPage::settingsPanel() {
   QGroupBox* outputs =
       group(QStringLiteral("Дискретные выходы"), {E::DoCycles, E::DoTime1, E::DoTime0, E::DoCount});
   codes_ = new QTableWidget(0, 2, outputs);
-  codes_->setObjectName(QStringLiteral("StringGridCodes"));
   codes_->horizontalHeader()->hide();
   codes_->verticalHeader()->hide();
   codes_->horizontalHeader()->setStretchLastSection(true);
@@ -156,6 +161,10 @@ QWidget* TestPage::settingsPanel() {
 void TestPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   emit shown();
+}
+
+void TestPage::showDiagramValueNames(const QStringList& names, int index) {
+  showChoiceList(testDiag_, names, index);
 }
 
 void TestPage::showStepProgress(const QString& text, bool alarm) {

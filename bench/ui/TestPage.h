@@ -24,9 +24,9 @@ class TestPage : public QWidget {
   // The page's plot (PlotDiag) draws the test plot of `diagram`.
   explicit TestPage(DiagramState& diagram, QWidget* parent = nullptr);
 
-  // The debug value plotted during the test: item i is debug register 256 + i.
-  QComboBox* comboBoxTestDiag() const { return testDiag_; }
-  QCheckBox* checkBoxDiagByTest() const { return diagByTest_; }
+  // The debug values the module has, `index` the one plotted during the test: item i is debug
+  // register 256 + i.
+  void showDiagramValueNames(const QStringList& names, int index);
 
   QToolBar* benchToolBar() const { return benchToolBar_; }  // ToolBar2
   QLineEdit* edit(TestSettings::Edit e) const { return edits_[size_t(e)]; }
@@ -51,8 +51,11 @@ class TestPage : public QWidget {
   QPushButton* buttonSteps() const { return steps_; }
 
  signals:
-  // testTabShown
   void shown();
+  // The user picked the debug value to plot during the test.
+  void diagramValueChosen(int index, const QString& name);
+  // The user chose whether the test's runs are plotted.
+  void diagramByTestToggled(bool on);
 
  protected:
   void showEvent(QShowEvent* event) override;

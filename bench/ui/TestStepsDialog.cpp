@@ -7,6 +7,7 @@
 #include "bench/TestRunner.h"
 #include "core/SettingsStore.h"
 #include "core/ui/DialogButtons.h"
+#include "core/ui/FormNames.h"
 #include "core/ui/MessageBoxes.h"
 
 namespace {
@@ -16,7 +17,6 @@ const char* const kBoxNames[TestRunner::kSteps] = {"CheckBoxDoDI",           "Ch
 }  // namespace
 
 TestStepsDialog::TestStepsDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("FormSteps"));
   setWindowTitle(QStringLiteral("Шаги испытания"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
@@ -33,6 +33,8 @@ TestStepsDialog::TestStepsDialog(QWidget* parent) : QDialog(parent) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(ok_, &QPushButton::clicked, this, &TestStepsDialog::confirm);
   connect(cancel_, &QPushButton::clicked, this, &TestStepsDialog::cancel);
+
+  nameForm({{this, "FormSteps"}});
 }
 
 void TestStepsDialog::confirm() {

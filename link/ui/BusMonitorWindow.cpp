@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/ui/FormNames.h"
 #include "core/ui/MessageBoxes.h"
 #include "core/ui/RussianInterface.h"
 #include "link/BusMonitor.h"
@@ -45,10 +46,8 @@ BusMonitorWindow::~BusMonitorWindow() { table_->verticalScrollBar()->disconnect(
 
 BusMonitorWindow::BusMonitorWindow(BusMonitor& monitor, QWidget* parent)
     : QWidget(parent, Qt::Window), monitor_(monitor) {
-  setObjectName(QStringLiteral("FormTraffic"));
   setWindowTitle(QStringLiteral("Обмен"));
   counters_ = new QLabel(this);
-  counters_->setObjectName(QStringLiteral("LabelCounters"));
   counters_->setWordWrap(true);
   counters_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -62,23 +61,27 @@ BusMonitorWindow::BusMonitorWindow(BusMonitor& monitor, QWidget* parent)
   showCounters();
   pause_->setChecked(monitor_.paused());
   resize(1280, 640);
+
+  nameForm({{this, "FormTraffic"},
+            {counters_, "LabelCounters"},
+            {pause_, "ButtonPause"},
+            {clear_, "ButtonClear"},
+            {address_, "ComboAddress"},
+            {failuresOnly_, "CheckFailuresOnly"},
+            {save_, "ButtonSave"},
+            {table_, "TableTraffic"}});
 }
 
 QLayout* BusMonitorWindow::createControls() {
   pause_ = new QPushButton(QStringLiteral("Пауза"), this);
-  pause_->setObjectName(QStringLiteral("ButtonPause"));
   pause_->setCheckable(true);
   clear_ = new QPushButton(QStringLiteral("Очистить"), this);
-  clear_->setObjectName(QStringLiteral("ButtonClear"));
   auto* addressLabel = new QLabel(QStringLiteral("Адрес:"), this);
   address_ = new QComboBox(this);
-  address_->setObjectName(QStringLiteral("ComboAddress"));
   address_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   addressLabel->setBuddy(address_);
   failuresOnly_ = new QCheckBox(QStringLiteral("Только ошибки"), this);
-  failuresOnly_->setObjectName(QStringLiteral("CheckFailuresOnly"));
   save_ = new QPushButton(QStringLiteral("Сохранить..."), this);
-  save_->setObjectName(QStringLiteral("ButtonSave"));
 
   auto* controls = new QHBoxLayout;
   controls->addWidget(pause_);
@@ -96,7 +99,6 @@ QTableView* BusMonitorWindow::createTable() {
   auto* tint = new FailureTint(this);
   tint->setSourceModel(&monitor_);
   table_ = new QTableView(this);
-  table_->setObjectName(QStringLiteral("TableTraffic"));
   table_->setModel(tint);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setWordWrap(false);

@@ -14,6 +14,7 @@
 
 #include "core/SettingsStore.h"
 #include "core/ui/DialogButtons.h"
+#include "core/ui/FormNames.h"
 #include "core/ui/MessageBoxes.h"
 #include "link/LinkEntryCheck.h"
 #include "link/LinkSettings.h"
@@ -46,7 +47,6 @@ QLabel* addRow(QGridLayout* grid, const QString& caption, QWidget* field) {
 }  // namespace
 
 LinkSettingsDialog::LinkSettingsDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("ConparDlg"));
   setWindowTitle(QStringLiteral("Параметры связи"));
   setModal(true);
   buildLinkGroup();
@@ -65,11 +65,21 @@ LinkSettingsDialog::LinkSettingsDialog(QWidget* parent) : QDialog(parent) {
 
   connect(okBtn_, &QPushButton::clicked, this, &LinkSettingsDialog::confirm);
   connect(cancelBtn_, &QPushButton::clicked, this, &LinkSettingsDialog::cancel);
+
+  nameForm({{this, "ConparDlg"},
+            {linkGroup_, "GroupBox4"},
+            {stopBitsLabel_, "Label11"},
+            {portBox_, "ComboBox1"},
+            {portLabel_, "Label1"},
+            {fastBox_, "CheckBoxFast"},
+            {echoBox_, "CheckBoxEcho"},
+            {timingGroup_, "GroupBox1"},
+            {exchangeTimingGroup_, "GroupBox2"},
+            {portTimeoutsGroup_, "GroupBox3"}});
 }
 
 void LinkSettingsDialog::buildLinkGroup() {
   linkGroup_ = new QGroupBox(this);
-  linkGroup_->setObjectName(QStringLiteral("GroupBox4"));
   auto* link = new QGridLayout(linkGroup_);
   editAdr_ = makeEdit(linkGroup_, "EditAdr");
   addRow(link, QStringLiteral("Адрес модуля"), editAdr_);
@@ -79,26 +89,21 @@ void LinkSettingsDialog::buildLinkGroup() {
   addRow(link, QStringLiteral("Паритет"), parityBox_);
   comboBoxStops_ = makeCombo(linkGroup_, "ComboBoxStops", LinkSettingsValues::stopBitsItems());
   stopBitsLabel_ = addRow(link, QStringLiteral("Кол-во стоп-битов"), comboBoxStops_);
-  stopBitsLabel_->setObjectName(QStringLiteral("Label11"));
   portBox_ = new QComboBox(linkGroup_);
-  portBox_->setObjectName(QStringLiteral("ComboBox1"));
   // Editable, so a device the system does not report (a pty, an unusual adapter) can be typed.
   portBox_->setEditable(true);
   portBox_->setInsertPolicy(QComboBox::NoInsert);
   for (int n = 1; n <= 20; ++n) portBox_->addItem(QStringLiteral("COM%1").arg(n));
   portLabel_ = addRow(link, QStringLiteral("Порт"), portBox_);
-  portLabel_->setObjectName(QStringLiteral("Label1"));
   portBox_->setToolTip(
       QStringLiteral("COM-порт из списка, путь устройства или сервер последовательных портов "
                      "в виде АДРЕС:ПОРТ, например 192.168.0.10:4001"));
   fastBox_ = new QCheckBox(QStringLiteral("Быстрый обмен"), linkGroup_);
-  fastBox_->setObjectName(QStringLiteral("CheckBoxFast"));
   fastBox_->setToolTip(
       QStringLiteral("Ответ принимается, как только он пришёл целиком, без постоянной паузы "
                      "Sleep; следующий запрос идёт после паузы в 3,5 символа"));
   link->addWidget(fastBox_, link->rowCount(), 0, 1, 2);
   echoBox_ = new QCheckBox(QStringLiteral("Эхо адаптера"), linkGroup_);
-  echoBox_->setObjectName(QStringLiteral("CheckBoxEcho"));
   echoBox_->setToolTip(
       QStringLiteral("Адаптер RS-485 возвращает свой запрос перед ответом: эти байты "
                      "отбрасываются"));
@@ -107,9 +112,7 @@ void LinkSettingsDialog::buildLinkGroup() {
 
 void LinkSettingsDialog::buildTimingGroup() {
   timingGroup_ = new QGroupBox(QStringLiteral("Задержки"), this);
-  timingGroup_->setObjectName(QStringLiteral("GroupBox1"));
   exchangeTimingGroup_ = new QGroupBox(QStringLiteral("Async Op"), timingGroup_);
-  exchangeTimingGroup_->setObjectName(QStringLiteral("GroupBox2"));
   auto* async = new QGridLayout(exchangeTimingGroup_);
   editSend_ = makeEdit(exchangeTimingGroup_, "EditSend");
   addRow(async, QStringLiteral("Send"), editSend_);
@@ -123,7 +126,6 @@ void LinkSettingsDialog::buildTimingGroup() {
       QStringLiteral("Тишина на линии после неудачного обмена перед следующим запросом, мс: "
                      "за это время приходит и отбрасывается запоздавший ответ модуля"));
   portTimeoutsGroup_ = new QGroupBox(QStringLiteral("CTO"), timingGroup_);
-  portTimeoutsGroup_->setObjectName(QStringLiteral("GroupBox3"));
   auto* cto = new QGridLayout(portTimeoutsGroup_);
   readIntervalEdit_ = makeEdit(portTimeoutsGroup_, "Edit1");
   addRow(cto, QStringLiteral("ReadIntervalTimeout"), readIntervalEdit_);

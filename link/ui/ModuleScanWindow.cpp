@@ -16,6 +16,7 @@
 
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
+#include "core/ui/FormNames.h"
 #include "link/LinkFlags.h"
 #include "link/LinkKeys.h"
 #include "link/WorkerCommands.h"
@@ -40,7 +41,6 @@ QString leftText(uint32_t ms) {
 
 ModuleScanWindow::ModuleScanWindow(const LinkContext& link, QWidget* parent)
     : QWidget(parent, Qt::Window), link_(link) {
-  setObjectName(QStringLiteral("FormScan"));
   setWindowTitle(QStringLiteral("Поиск модулей"));
   auto* layout = new QVBoxLayout(this);
 
@@ -74,9 +74,8 @@ ModuleScanWindow::ModuleScanWindow(const LinkContext& link, QWidget* parent)
   start_ = new QPushButton(QStringLiteral("Начать поиск"), this);
   stop_ = new QPushButton(QStringLiteral("Стоп"), this);
   use_ = new QPushButton(QStringLiteral("Использовать"), this);
-  use_->setToolTip(
-      QStringLiteral("Записать адрес и настройки связи выбранного модуля в "
-                     "настройки связи программы"));
+  use_->setToolTip(QStringLiteral(
+      "Записать адрес и настройки связи выбранного модуля в «Параметры связи» программы"));
   buttons->addWidget(start_);
   buttons->addWidget(stop_);
   buttons->addStretch();
@@ -84,8 +83,8 @@ ModuleScanWindow::ModuleScanWindow(const LinkContext& link, QWidget* parent)
   layout->addLayout(buttons);
 
   progress_ = new QProgressBar(this);
-  progress_->setFormat(QStringLiteral("%v из %m"));
   progress_->setValue(0);
+  progress_->setTextVisible(false);  // nothing counted before a search
   layout->addWidget(progress_);
   state_ = new QLabel(this);
   state_->setWordWrap(true);
@@ -115,6 +114,8 @@ ModuleScanWindow::ModuleScanWindow(const LinkContext& link, QWidget* parent)
           [this] { use_->setEnabled(!running_ && !table_->selectedItems().isEmpty()); });
   setRunning(false);
   resize(640, 480);
+
+  nameForm({{this, "FormScan"}});
 }
 
 ModuleScanWindow::~ModuleScanWindow() {
@@ -149,6 +150,8 @@ void ModuleScanWindow::start() {
   refused_->hide();
   progress_->setRange(0, 1);
   progress_->setValue(0);
+  progress_->setFormat(QStringLiteral("%v из %m"));
+  progress_->setTextVisible(true);
   state_->setText(QStringLiteral("Ожидание порта: поиск начнётся, когда порт будет открыт"));
   setRunning(true);
   if (job_) job_->disconnect(this);  // a stopped search's last events are not this one's
@@ -234,14 +237,26 @@ void ModuleScanWindow::addFound(const FoundModule& m) {
                           : m.revision != 0
                               ? QStringLiteral("%1.%2").arg(*m.firmware).arg(m.revision)
                               : QString::number(*m.firmware);
-  const QString cells[] = {QString::number(m.address),
+  const auto bench = benchModules_.constFind(uint8_t(m.address));
+  const bool benchModule = bench != benchModules_.cend();
+  const QString cells[] = {benchModule ? QStringLiteral("%1 (%2)").arg(m.address).arg(*bench)
+                                       : QString::number(m.address),
                            QString::number(m.setting.baud()),
                            parityText(m.setting.parity),
                            QString::number(m.setting.stopBitCount()),
                            version,
                            m.logic ? QString::number(*m.logic) : QStringLiteral("—")};
-  for (int c = 0; c < 6; ++c) table_->setItem(row, c, new QTableWidgetItem(cells[c]));
-  if (row == 0) table_->selectRow(0);
+  for (int c = 0; c < 6; ++c) {
+    auto* item = new QTableWidgetItem(cells[c]);
+    // A bench module answers as a module does, but the program must not talk to it as one.
+    if (benchModule) {
+      item->setFlags(Qt::ItemIsEnabled);
+      item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+      item->setToolTip(
+          QStringLiteral("Модуль стенда %1: не может быть модулем программы").arg(*bench));
+    }
+    table_->setItem(row, c, item);
+  }
 }
 
 void ModuleScanWindow::finished(ModuleScan::Outcome outcome) {
@@ -269,6 +284,7 @@ bool ModuleScanWindow::useSelected() {
   const int row = items.first()->row();
   if (row < 0 || size_t(row) >= found_.size()) return false;
   const FoundModule& m = found_[size_t(row)];
+  if (benchModules_.contains(uint8_t(m.address))) return false;
   using namespace linkkeys;
   link_.mem.writeInteger(kAddress, m.address);
   link_.mem.writeInteger(kSpeed, m.setting.speed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -39,6 +40,10 @@ class ModuleScanWindow : public QWidget {
   const std::vector<FoundModule>& found() const { return found_; }
   bool running() const { return running_; }
 
+  // The bench modules on the line (their addresses and names, "R16" and "D8R4"): their rows
+  // say so and cannot be used as the program's module.
+  void setBenchModules(const QMap<uint8_t, QString>& names) { benchModules_ = names; }
+
   void start();
   // "Стоп"; closing the window in any way stops the search as well.
   void stop();
@@ -70,4 +75,5 @@ class ModuleScanWindow : public QWidget {
   QLabel* state_ = nullptr;
   QLabel* refused_ = nullptr;
   QTableWidget* table_ = nullptr;
+  QMap<uint8_t, QString> benchModules_;
 };

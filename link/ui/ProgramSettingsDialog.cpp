@@ -9,20 +9,18 @@
 
 #include "core/SettingsStore.h"
 #include "core/ui/DialogButtons.h"
+#include "core/ui/FormNames.h"
 #include "core/ui/MessageBoxes.h"
 #include "link/LinkEntryCheck.h"
 
 ProgramSettingsDialog::ProgramSettingsDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Настройки программы"));
   setModal(true);
 
   periodEdit_ = new QLineEdit(this);
-  periodEdit_->setObjectName(QStringLiteral("Edit1"));
   auto* periodLabel = new QLabel(QStringLiteral("Период опроса, мсек"), this);
   periodLabel->setBuddy(periodEdit_);
   comboBoxType_ = new QComboBox(this);
-  comboBoxType_->setObjectName(QStringLiteral("ComboBoxType"));
   comboBoxType_->addItems(ProgramSettingsValues::driveTypeItems());
   auto* typeLabel = new QLabel(QStringLiteral("Тип привода"), this);
   typeLabel->setBuddy(comboBoxType_);
@@ -41,6 +39,8 @@ ProgramSettingsDialog::ProgramSettingsDialog(QWidget* parent) : QDialog(parent) 
 
   connect(okButton_, &QPushButton::clicked, this, &ProgramSettingsDialog::okClicked);
   connect(cancelButton_, &QPushButton::clicked, this, &ProgramSettingsDialog::cancelClicked);
+
+  nameForm({{this, "Form2"}, {periodEdit_, "Edit1"}, {comboBoxType_, "ComboBoxType"}});
 }
 
 void ProgramSettingsDialog::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/Prompter.h"
+#include "core/ui/FormNames.h"
 #include "link/WorkerCommands.h"
 #include "link/ui/WorkerBusyControls.h"
 #include "operation/Commands.h"
@@ -15,27 +16,21 @@
 
 ControlPage::ControlPage(const OperationContext& ctx, QWidget* parent)
     : QWidget(parent), ctx_(ctx) {
-  setObjectName(QStringLiteral("TabSheetControl"));
-
   benchToolBar_ = new QToolBar(this);
-  benchToolBar_->setObjectName(QStringLiteral("ToolBar4"));
   buttonConnect_ = new QPushButton(QStringLiteral("Параметры связи модуля"), this);
-  buttonConnect_->setObjectName(QStringLiteral("ButtonConnect"));
+  connect(buttonConnect_, &QPushButton::clicked, this, &ControlPage::linkSettingsRequested);
 
-  auto button = [this](const QString& text, const char* name, WorkerCommands::Request request) {
+  auto button = [this](const QString& text, WorkerCommands::Request request) {
     auto* b = new QPushButton(text, this);
-    b->setObjectName(QString::fromLatin1(name));
     connect(b, &QPushButton::clicked, this, [this, request] { press(request); });
     return b;
   };
-  push_ = button(QStringLiteral("Вкатить/Включить"), "ButtonPush", WorkerCommands::Push);
-  pull_ = button(QStringLiteral("Выкатить/Отключить"), "ButtonPull", WorkerCommands::Pull);
-  reset_ = button(QStringLiteral("Сброс"), "ButtonRst", WorkerCommands::ResetCommand);
+  QPushButton* push = button(QStringLiteral("Вкатить/Включить"), WorkerCommands::Push);
+  QPushButton* pull = button(QStringLiteral("Выкатить/Отключить"), WorkerCommands::Pull);
+  QPushButton* reset = button(QStringLiteral("Сброс"), WorkerCommands::ResetCommand);
 
   commandText_ = new QLabel(this);
-  commandText_->setObjectName(QStringLiteral("StaticText3"));
   controlStateText_ = new QLabel(this);
-  controlStateText_->setObjectName(QStringLiteral("StaticText2"));
   for (QLabel* text : {commandText_, controlStateText_}) {
     text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     text->setMinimumWidth(text->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('0'))));
@@ -45,10 +40,10 @@ ControlPage::ControlPage(const OperationContext& ctx, QWidget* parent)
   stateForm->addRow(QStringLiteral("Состояние"), controlStateText_);
 
   auto* commands = new QHBoxLayout;
-  for (QPushButton* b : {push_, pull_, reset_}) commands->addWidget(b);
+  for (QPushButton* b : {push, pull, reset}) commands->addWidget(b);
   commands->addStretch(1);
 
-  cycles_ = new CyclesGroup(ctx_, this);
+  auto* cycles = new CyclesGroup(ctx_, this);
 
   auto* buttonRow = new QHBoxLayout;
   buttonRow->addWidget(buttonConnect_);
@@ -58,12 +53,35 @@ ControlPage::ControlPage(const OperationContext& ctx, QWidget* parent)
   layout->addWidget(benchToolBar_);
   layout->addLayout(commands);
   layout->addLayout(stateForm);
-  layout->addWidget(cycles_);
+  layout->addWidget(cycles);
   layout->addLayout(buttonRow);
   layout->addStretch(1);
 
-  disableWhileWorkerBusy(ctx_.link().activity, this,
-                         {push_, pull_, reset_, cycles_->buttonStartCycles()});
+  disableWhileWorkerBusy(ctx_.link().activity, this, {push, pull, reset});
+
+  nameForm({{this, "TabSheetControl"},
+            {benchToolBar_, "ToolBar4"},
+            {buttonConnect_, "ButtonConnect"},
+            {push, "ButtonPush"},
+            {pull, "ButtonPull"},
+            {reset, "ButtonRst"},
+            {commandText_, "StaticText3"},
+            {controlStateText_, "StaticText2"}});
+}
+
+void ControlPage::showControl(const QString& command, const QString& state) {
+  commandText_->setText(command);
+  controlStateText_->setText(state);
+}
+
+void ControlPage::showLive(bool live) {
+  commandText_->setEnabled(live);
+  controlStateText_->setEnabled(live);
+}
+
+void ControlPage::showAccess(bool benchButtons, bool linkSettings) {
+  benchToolBar_->setVisible(benchButtons);
+  buttonConnect_->setVisible(linkSettings);
 }
 
 // ButtonPushClick, ButtonPullClick, ButtonRstClick.

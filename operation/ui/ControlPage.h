@@ -5,7 +5,6 @@
 #include "link/WorkerCommands.h"
 #include "operation/OperationContext.h"
 
-class CyclesGroup;
 class QLabel;
 class QPushButton;
 class QToolBar;
@@ -17,15 +16,18 @@ class ControlPage : public QWidget {
  public:
   explicit ControlPage(const OperationContext& ctx, QWidget* parent = nullptr);
 
-  // Bench output buttons; shown only at the highest access level.
+  // The bar the bench's output buttons go into.
   QToolBar* benchToolBar() const { return benchToolBar_; }
-  QPushButton* buttonConnect() const { return buttonConnect_; }
-  QPushButton* buttonPush() const { return push_; }
-  QPushButton* buttonPull() const { return pull_; }
-  QPushButton* buttonRst() const { return reset_; }
-  QLabel* commandText() const { return commandText_; }            // the command being executed
-  QLabel* controlStateText() const { return controlStateText_; }  // the control state
-  CyclesGroup* cyclesGroup() const { return cycles_; }
+
+  // The command being executed and the control state, as the control block has them.
+  void showControl(const QString& command, const QString& state);
+  // Both are the module's readings: greyed while the module does not answer for them.
+  void showLive(bool live);
+  // The bench buttons and "Параметры связи модуля" by the user's access level.
+  void showAccess(bool benchButtons, bool linkSettings);
+
+ signals:
+  void linkSettingsRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -37,10 +39,6 @@ class ControlPage : public QWidget {
   OperationContext ctx_;
   QToolBar* benchToolBar_;
   QPushButton* buttonConnect_;
-  QPushButton* push_;
-  QPushButton* pull_;
-  QPushButton* reset_;
   QLabel* commandText_;
   QLabel* controlStateText_;
-  CyclesGroup* cycles_;
 };

@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/ui/FormNames.h"
+#include "link/ui/WorkerBusyControls.h"
+
 namespace {
 
-QLabel* field(const char* name, QWidget* parent) {
+QLabel* field(QWidget* parent) {
   auto* label = new QLabel(parent);
-  label->setObjectName(QString::fromLatin1(name));
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label->setAutoFillBackground(true);
   label->setMinimumWidth(
@@ -18,9 +20,8 @@ QLabel* field(const char* name, QWidget* parent) {
   return label;
 }
 
-QLineEdit* edit(const char* name, QWidget* parent) {
+QLineEdit* edit(QWidget* parent) {
   auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
   e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
   e->setAutoFillBackground(true);
   return e;
@@ -30,26 +31,17 @@ QLineEdit* edit(const char* name, QWidget* parent) {
 
 CyclesGroup::CyclesGroup(const OperationContext& ctx, QWidget* parent)
     : QGroupBox(QStringLiteral("Циклы"), parent), ctx_(ctx) {
-  setObjectName(QStringLiteral("GroupBoxCycles"));
-  editCycles_ = edit("EditCycles", this);
-  editPause_ = edit("EditPause", this);
+  editCycles_ = edit(this);
+  editPause_ = edit(this);
   noFeedback_ = new QCheckBox(QStringLiteral("Без концевиков"), this);
-  noFeedback_->setObjectName(QStringLiteral("CheckBoxNoFeedback"));
   auto* operationTimeLabel = new QLabel(QStringLiteral("Время операции, с"), this);
-  operationTimeLabel->setObjectName(QStringLiteral("Label34"));
-  noFeedbackTime_ = edit("EditNoFeedbackTime", this);
+  noFeedbackTime_ = edit(this);
   start_ = new QPushButton(QStringLiteral("Начать/Продолжить"), this);
-  start_->setObjectName(QStringLiteral("ButtonStartCycles"));
   stop_ = new QPushButton(QStringLiteral("Остановить"), this);
-  stop_->setObjectName(QStringLiteral("ButtonStopCycles"));
   reset_ = new QPushButton(QStringLiteral("Сброс циклов"), this);
-  reset_->setObjectName(QStringLiteral("ButtonResetCycles"));
-  status_ = field("StaticTextCyclesStatus", this);
-  const char* stageNames[CyclesState::FieldCount] = {
-      "StaticTextStageOn", "StaticTextStagePauseAfterOn", "StaticTextStageOff",
-      "StaticTextStagePauseAfterOff"};
-  for (int i = 0; i < CyclesState::FieldCount; ++i) stages_[i] = field(stageNames[i], this);
-  done_ = field("StaticTextDoneCycles", this);
+  status_ = field(this);
+  for (QLabel*& stage : stages_) stage = field(this);
+  done_ = field(this);
   done_->setMinimumWidth(done_->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
 
   auto* grid = new QGridLayout(this);
@@ -101,6 +93,23 @@ CyclesGroup::CyclesGroup(const OperationContext& ctx, QWidget* parent)
   state.noFeedback = settings.noFeedback;
   Cycles(ctx_).takeSettings(settings);
   showState();
+  disableWhileWorkerBusy(ctx_.link().activity, this, {start_});
+
+  nameForm({{this, "GroupBoxCycles"},
+            {editCycles_, "EditCycles"},
+            {editPause_, "EditPause"},
+            {noFeedback_, "CheckBoxNoFeedback"},
+            {operationTimeLabel, "Label34"},
+            {noFeedbackTime_, "EditNoFeedbackTime"},
+            {start_, "ButtonStartCycles"},
+            {stop_, "ButtonStopCycles"},
+            {reset_, "ButtonResetCycles"},
+            {status_, "StaticTextCyclesStatus"},
+            {stages_[0], "StaticTextStageOn"},
+            {stages_[1], "StaticTextStagePauseAfterOn"},
+            {stages_[2], "StaticTextStageOff"},
+            {stages_[3], "StaticTextStagePauseAfterOff"},
+            {done_, "StaticTextDoneCycles"}});
 }
 
 void CyclesGroup::paint(QWidget* widget, const QColor& colour) {

@@ -16,8 +16,6 @@ class CyclesGroup : public QGroupBox {
  public:
   explicit CyclesGroup(const OperationContext& ctx, QWidget* parent = nullptr);
 
-  QPushButton* buttonStartCycles() const { return start_; }
-
   // Draws the run as the state has it.
   void showState();
 

@@ -8,38 +8,33 @@
 #include <QVBoxLayout>
 
 #include "core/Clock.h"
+#include "core/ui/ChoiceList.h"
+#include "core/ui/FormNames.h"
 #include "operation/ui/DiagramPlot.h"
 
 DiagramPage::DiagramPage(const OperationContext& ctx, QWidget* parent)
     : QWidget(parent), ctx_(ctx) {
-  setObjectName(QStringLiteral("TabSheet1"));
   DiagramState& diagram = ctx_.state.diagram;
 
   plot_ = new DiagramPlot(diagram, DiagramState::Main, this);
-  plot_->setObjectName(QStringLiteral("Plot1"));
   plot_->line()->setName(QStringLiteral("Line1"));
 
   drawing_ = new QCheckBox(QStringLiteral("Рисовать диаграмму"), this);
-  drawing_->setObjectName(QStringLiteral("CheckBoxDiag"));
   parsDiag_ = new QComboBox(this);
-  parsDiag_->setObjectName(QStringLiteral("ComboBoxParsDiag"));
   parsDiag_->setMinimumContentsLength(24);
   valueText_ = new QLabel(this);
-  valueText_->setObjectName(QStringLiteral("StaticText4"));
   valueText_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   valueText_->setMinimumWidth(
       valueText_->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
   resetDiagManually_ = new QCheckBox(QStringLiteral("Очищать вручную"), this);
-  resetDiagManually_->setObjectName(QStringLiteral("CheckBoxResetDiagManually"));
-  resetDiag_ = new QPushButton(QStringLiteral("Очистить"), this);
-  resetDiag_->setObjectName(QStringLiteral("ButtonResetDiag"));
+  auto* resetDiag = new QPushButton(QStringLiteral("Очистить"), this);
 
   auto* controls = new QHBoxLayout;
   controls->addWidget(drawing_);
   controls->addWidget(parsDiag_);
   controls->addWidget(valueText_);
   controls->addWidget(resetDiagManually_);
-  controls->addWidget(resetDiag_);
+  controls->addWidget(resetDiag);
   controls->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(plot_, 1);
@@ -48,7 +43,9 @@ DiagramPage::DiagramPage(const OperationContext& ctx, QWidget* parent)
   connect(drawing_, &QCheckBox::toggled, this, [&diagram](bool on) { diagram.drawing = on; });
   connect(resetDiagManually_, &QCheckBox::toggled, this,
           [&diagram](bool on) { diagram.clearManually = on; });
-  connect(resetDiag_, &QPushButton::clicked, this, &DiagramPage::resetDiagram);
+  connect(resetDiag, &QPushButton::clicked, this, &DiagramPage::resetDiagram);
+  connect(parsDiag_, &QComboBox::activated, this,
+          [this](int i) { emit valueChosen(i, parsDiag_->itemText(i)); });
   connect(
       &diagram, &DiagramState::changed, this,
       [this](int plot) {
@@ -56,7 +53,23 @@ DiagramPage::DiagramPage(const OperationContext& ctx, QWidget* parent)
         if (plot == DiagramState::Main && value >= 0) valueText_->setText(QString::number(value));
       },
       Qt::QueuedConnection);
+
+  nameForm({{this, "TabSheet1"},
+            {plot_, "Plot1"},
+            {drawing_, "CheckBoxDiag"},
+            {parsDiag_, "ComboBoxParsDiag"},
+            {valueText_, "StaticText4"},
+            {resetDiagManually_, "CheckBoxResetDiagManually"},
+            {resetDiag, "ButtonResetDiag"}});
 }
+
+void DiagramPage::showValueNames(const QStringList& names, int index) {
+  showChoiceList(parsDiag_, names, index);
+}
+
+bool DiagramPage::clearsManually() const { return resetDiagManually_->isChecked(); }
+
+void DiagramPage::setClearsManually(bool on) { resetDiagManually_->setChecked(on); }
 
 void DiagramPage::resetDiagram() {
   DiagramState& diagram = ctx_.state.diagram;

@@ -8,7 +8,6 @@ class DiagramPlot;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QPushButton;
 
 // The page "Диаграмма": one debug value of the module plotted against time during each motion.
 class DiagramPage : public QWidget {
@@ -16,13 +15,17 @@ class DiagramPage : public QWidget {
  public:
   explicit DiagramPage(const OperationContext& ctx, QWidget* parent = nullptr);
 
-  DiagramPlot* plot() const { return plot_; }  // Plot1 with Line1
-  QCheckBox* checkBoxDiag() const { return drawing_; }
-  // Kept in mem.ini as measure/reset_diag.
-  QCheckBox* checkBoxResetDiagManually() const { return resetDiagManually_; }
-  // The debug value plotted: item i is debug register 256 + i.
-  QComboBox* comboBoxParsDiag() const { return parsDiag_; }
-  QPushButton* buttonResetDiag() const { return resetDiag_; }
+  DiagramPlot* plot() const { return plot_; }
+
+  // The debug values the module has, `index` the one plotted: item i is debug register 256 + i.
+  void showValueNames(const QStringList& names, int index);
+  // "Очищать вручную", kept in mem.ini as measure/reset_diag.
+  bool clearsManually() const;
+  void setClearsManually(bool on);
+
+ signals:
+  // The user picked the debug value to plot.
+  void valueChosen(int index, const QString& name);
 
  private:
   void resetDiagram();
@@ -33,5 +36,4 @@ class DiagramPage : public QWidget {
   QComboBox* parsDiag_;
   QLabel* valueText_;
   QCheckBox* resetDiagManually_;
-  QPushButton* resetDiag_;
 };

@@ -42,6 +42,7 @@ DiagramPlot::DiagramPlot(DiagramState& state, DiagramState::Plot plot, QWidget* 
   xAxis->setTicker(ticker(21));
   yAxis->setTicker(ticker(11));
   xAxis->setRange(0, 1);
+  yAxis->setRange(0, 1);
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   // Once the user has really dragged or zoomed, new points no longer move the view; a bare
   // click (or the right click of the menu) moves nothing and leaves it following them.
@@ -84,6 +85,11 @@ void DiagramPlot::refresh() {
 void DiagramPlot::resetView() {
   const QScopedValueRollback<bool> ours(settingView_, true);
   xAxis->setRange(0, axisMax_);
+  // Without points there is nothing to fit: the empty plot keeps one range, run after run.
+  if (line()->data()->isEmpty()) {
+    yAxis->setRange(0, 1);
+    return;
+  }
   yAxis->rescale();
   const QCPRange y = yAxis->range();
   // A little room above and below, so the marks of the highest and lowest points show whole.

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/Prompter.h"
+#include "core/ui/FormNames.h"
 #include "core/ui/RussianInterface.h"
 #include "link/WorkerCommands.h"
 #include "operation/EventLog.h"
@@ -36,36 +37,50 @@ QTableWidgetItem* fixedItem(const QString& text) {
 }  // namespace
 
 LogTimePage::LogTimePage(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TabSheetLogTime"));
   // The clock keeps the width of its digits; the log table takes the rest.
+  QWidget* clock = createClockDisplay();
+  QWidget* newClock = createNewClockGroup();
+  QWidget* log = createLogGroup();
   auto* right = new QVBoxLayout;
-  right->addWidget(createClockDisplay());
-  right->addWidget(createNewClockGroup());
+  right->addWidget(clock);
+  right->addWidget(newClock);
   right->addStretch(1);
   auto* layout = new QHBoxLayout(this);
-  layout->addWidget(createLogGroup(), 1);
+  layout->addWidget(log, 1);
   layout->addLayout(right, 0);
+
+  nameForm({{this, "TabSheetLogTime"},
+            {log, "GroupBoxLog"},
+            {keepLog_, "CheckBoxKeepLog"},
+            {unreadCounterText_, "StaticText1"},
+            {readLog_, "ButtonReadLog"},
+            {readCount_, "EditReadCount"},
+            {clear_, "ButtonClear"},
+            {gridLog_, "StringGridLog"},
+            {saveLog_, "ButtonSaveLog"},
+            {clock, "PanelClock"},
+            {newClock, "GroupBox12"},
+            {gridTime_, "StringGridTime"},
+            {updateDT_, "CheckBoxUpdateDT"},
+            {setDateTime_, "ButtonSetDateTime"}});
+  for (int i = 0; i < ModuleClockState::kRows; ++i) {
+    clockEdits_[size_t(i)]->setObjectName(QString::fromLatin1(kClockEditNames[i]));
+    newValueEdits_[size_t(i)]->setObjectName(QStringLiteral("StringGridTimeValue%1").arg(i));
+  }
 }
 
 LogTimePage::~LogTimePage() = default;
 
 QWidget* LogTimePage::createLogGroup() {
   auto* group = new QGroupBox(QStringLiteral("Журнал"), this);
-  group->setObjectName(QStringLiteral("GroupBoxLog"));
   keepLog_ = new QCheckBox(QStringLiteral("Вести журнал"), group);
-  keepLog_->setObjectName(QStringLiteral("CheckBoxKeepLog"));
   unreadCounterText_ = new QLabel(group);
-  unreadCounterText_->setObjectName(QStringLiteral("StaticText1"));
   readLog_ = new QPushButton(QStringLiteral("Прочитать записей:"), group);
-  readLog_->setObjectName(QStringLiteral("ButtonReadLog"));
   readCount_ = new QLineEdit(group);
-  readCount_->setObjectName(QStringLiteral("EditReadCount"));
   readCount_->setMaximumWidth(80);
   clear_ = new QPushButton(QStringLiteral("Очистить таблицу и обновить счетчик записей"), group);
-  clear_->setObjectName(QStringLiteral("ButtonClear"));
 
   gridLog_ = new QTableWidget(EventLogState::kInitialRows - 1, EventLogState::kColumns, group);
-  gridLog_->setObjectName(QStringLiteral("StringGridLog"));
   // Row 0 of the log is the header; the grid's rows are the log's rows from 1 on.
   QStringList header;
   for (const QString& text : EventLogState::header()) header << text;
@@ -76,7 +91,6 @@ QWidget* LogTimePage::createLogGroup() {
   for (int c = 0; c < EventLogState::kColumns; ++c)
     gridLog_->setColumnWidth(c, EventLogState::kColumnWidths[size_t(c)]);
   saveLog_ = new QPushButton(QStringLiteral("Сохранить журнал..."), group);
-  saveLog_->setObjectName(QStringLiteral("ButtonSaveLog"));
 
   auto* counterRow = new QHBoxLayout;
   counterRow->addWidget(new QLabel(QStringLiteral("Непрочитано записей в журнале: "), group));
@@ -107,7 +121,6 @@ QString LogTimePage::clockFontFamily() {
 
 QWidget* LogTimePage::createClockDisplay() {
   auto* panel = new QGroupBox(QStringLiteral("Текущие дата и время"), this);
-  panel->setObjectName(QStringLiteral("PanelClock"));
   panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   QFont digits(clockFontFamily());
   digits.setPixelSize(35);
@@ -120,7 +133,6 @@ QWidget* LogTimePage::createClockDisplay() {
   const QStringList captions = ModuleClockState::captions();
   for (int i = 0; i < ModuleClockState::kRows; ++i) {
     auto* edit = new QLineEdit(ModuleClockState::notShown(), panel);
-    edit->setObjectName(QString::fromLatin1(kClockEditNames[i]));
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
     edit->setFont(digits);
@@ -139,9 +151,7 @@ QWidget* LogTimePage::createClockDisplay() {
 
 QWidget* LogTimePage::createNewClockGroup() {
   auto* group = new QGroupBox(QStringLiteral("Новые дата и время"), this);
-  group->setObjectName(QStringLiteral("GroupBox12"));
   gridTime_ = new QTableWidget(ModuleClockState::kRows, 2, group);
-  gridTime_->setObjectName(QStringLiteral("StringGridTime"));
   gridTime_->horizontalHeader()->hide();
   gridTime_->verticalHeader()->hide();
   gridTime_->setColumnWidth(0, 90);
@@ -150,7 +160,6 @@ QWidget* LogTimePage::createNewClockGroup() {
   for (int r = 0; r < ModuleClockState::kRows; ++r) {
     gridTime_->setItem(r, 0, fixedItem(captions[r]));
     auto* edit = new QLineEdit(gridTime_);
-    edit->setObjectName(QStringLiteral("StringGridTimeValue%1").arg(r));
     edit->setFrame(false);
     gridTime_->setCellWidget(r, 1, edit);
     newValueEdits_[size_t(r)] = edit;
@@ -158,10 +167,8 @@ QWidget* LogTimePage::createNewClockGroup() {
   gridTime_->setFixedHeight(gridTime_->verticalHeader()->length() + 2 * gridTime_->frameWidth());
   gridTime_->setFixedWidth(180 + 2 * gridTime_->frameWidth());
   updateDT_ = new QCheckBox(QStringLiteral("Обновлять"), group);
-  updateDT_->setObjectName(QStringLiteral("CheckBoxUpdateDT"));
   updateDT_->setChecked(true);
   setDateTime_ = new QPushButton(QStringLiteral("Записать"), group);
-  setDateTime_->setObjectName(QStringLiteral("ButtonSetDateTime"));
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(updateDT_);
   buttons->addStretch(1);
@@ -172,14 +179,9 @@ QWidget* LogTimePage::createNewClockGroup() {
   return group;
 }
 
-void LogTimePage::bind(const OperationContext& ctx, QPushButton* stopButton) {
+void LogTimePage::bind(const OperationContext& ctx) {
   ctx_ = std::make_unique<OperationContext>(ctx);
   connectCore();
-  if (stopButton) {
-    connect(stopButton, &QPushButton::clicked, this, &LogTimePage::stopReadingLog);
-    connect(&ctx_->state.log, &EventLogState::fetchingChanged, stopButton, &QWidget::setVisible,
-            Qt::QueuedConnection);
-  }
   ctx_->state.clock.updateFromPc = updateDT_->isChecked();
   showLogRows(1);
   showLogTexts();

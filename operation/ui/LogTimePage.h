@@ -23,9 +23,11 @@ class LogTimePage : public QWidget {
   ~LogTimePage() override;
 
   // Runs a job on the worker between two exchanges.
-  // Ties the page to the core. The stop button sits in the progress panel, which covers the
-  // pages while the log is fetched.
-  void bind(const OperationContext& ctx, QPushButton* stopButton);
+  // Ties the page to the core.
+  void bind(const OperationContext& ctx);
+  // Ends the fetching of the event log after the record in hand (the stop button sits in the
+  // progress panel, which covers the pages while the log is fetched).
+  void stopReadingLog();
 
   QCheckBox* checkBoxKeepLog() const { return keepLog_; }
   QLabel* unreadCounterText() const { return unreadCounterText_; }
@@ -64,7 +66,6 @@ class LogTimePage : public QWidget {
   void logTabShown();
   void switchKeepLog(bool checked);
   void readLog();
-  void stopReadingLog();
   void clearLogTable();
   void saveLogToFile();
   void setModuleClock();

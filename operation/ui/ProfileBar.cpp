@@ -12,6 +12,7 @@
 #include "core/Prompter.h"
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
+#include "core/ui/FormNames.h"
 #include "link/WorkerActivity.h"
 #include "link/WorkerCommands.h"
 #include "link/ui/WorkerBusyControls.h"
@@ -35,17 +36,13 @@ QString defaultName(int n) { return QStringLiteral("Профиль ") + QString:
 
 ProfileBar::ProfileBar(const ParameterContext& params, SettingsStore& prof, QWidget* parent)
     : QWidget(parent), params_(params), prof_(prof) {
-  setObjectName(QStringLiteral("ProfileBar"));
   toolBar_ = new QToolBar(this);
-  toolBar_->setObjectName(QStringLiteral("ToolBar3"));
   toolBar_->setMovable(false);
   toolBar_->setFloatable(false);
   toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
   popupMenu_ = new QMenu(this);
-  popupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
   configureAction_ = popupMenu_->addAction(QStringLiteral("Настройка кнопки загрузки профиля"));
-  configureAction_->setObjectName(QStringLiteral("N1"));
   connect(configureAction_, &QAction::triggered, this, &ProfileBar::configureClicked);
 
   for (int i = 0; i < kButtons; ++i) {
@@ -67,6 +64,11 @@ ProfileBar::ProfileBar(const ParameterContext& params, SettingsStore& prof, QWid
   form_ = new ProfileButtonDialog(this);
   captionProfileButtons();
   disableWhileWorkerBusy(params_.link.activity, this, {buttons_.begin(), buttons_.end()});
+
+  nameForm({{this, "ProfileBar"},
+            {toolBar_, "ToolBar3"},
+            {popupMenu_, "PopupMenu1"},
+            {configureAction_, "N1"}});
 }
 
 void ProfileBar::captionProfileButtons() {
@@ -76,10 +78,12 @@ void ProfileBar::captionProfileButtons() {
 }
 
 void ProfileBar::fitButtons() {
-  // 70 pixels at the font the window started with, growing with a larger font chosen later.
+  // 70 pixels at the font the window started with, growing with a larger font chosen later,
+  // and as wide as the longest name needs: all alike.
   const int height = fontMetrics().height();
   if (baseFontHeight_ == 0) baseFontHeight_ = height;
-  const int width = std::max(kButtonWidth, kButtonWidth * height / baseFontHeight_);
+  int width = std::max(kButtonWidth, kButtonWidth * height / baseFontHeight_);
+  for (const QToolButton* button : buttons_) width = std::max(width, button->sizeHint().width());
   for (QToolButton* button : buttons_) button->setFixedWidth(width);
 }
 

@@ -7,10 +7,10 @@
 #include <QPushButton>
 
 #include "core/ui/DialogButtons.h"
+#include "core/ui/FormNames.h"
 #include "core/ui/RussianInterface.h"
 
 ProfileButtonDialog::ProfileButtonDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("FormProfile"));
   setWindowTitle(QStringLiteral("Профиль"));
   // A fixed dialog frame with the system menu only.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -19,16 +19,13 @@ ProfileButtonDialog::ProfileButtonDialog(QWidget* parent) : QDialog(parent) {
 
   auto* nameLabel = new QLabel(QStringLiteral("Имя профиля"), this);
   editName_ = new QLineEdit(this);
-  editName_->setObjectName(QStringLiteral("EditName"));
   nameLabel->setBuddy(editName_);
 
   auto* fileLabel = new QLabel(QStringLiteral("Файл профиля"), this);
   editFile_ = new QLineEdit(this);
-  editFile_->setObjectName(QStringLiteral("EditFile"));
   editFile_->setMinimumWidth(300);
   fileLabel->setBuddy(editFile_);
   buttonFile_ = new QPushButton(QStringLiteral("..."), this);
-  buttonFile_->setObjectName(QStringLiteral("ButtonFile"));
   buttonFile_->setAutoDefault(false);
 
   const DialogButtons buttons =
@@ -48,6 +45,11 @@ ProfileButtonDialog::ProfileButtonDialog(QWidget* parent) : QDialog(parent) {
   connect(buttonFile_, &QPushButton::clicked, this, &ProfileButtonDialog::chooseFile);
   connect(buttonOK_, &QPushButton::clicked, this, &ProfileButtonDialog::confirm);
   connect(buttonCancel_, &QPushButton::clicked, this, &ProfileButtonDialog::cancel);
+
+  nameForm({{this, "FormProfile"},
+            {editName_, "EditName"},
+            {editFile_, "EditFile"},
+            {buttonFile_, "ButtonFile"}});
 }
 
 ProfileButtonDialog::Values ProfileButtonDialog::values() const {

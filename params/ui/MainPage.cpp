@@ -11,34 +11,33 @@
 #include <QVBoxLayout>
 
 #include "core/SettingsStore.h"
+#include "core/ui/FormNames.h"
 #include "params/FirmwareLayout.h"
 #include "params/ui/ParameterGrid.h"
 
 namespace {
 
-QGroupBox* gridGroup(const QString& caption, const QString& gridName, QTableWidget** grid,
-                     QWidget* parent) {
+QGroupBox* gridGroup(const QString& caption, QTableWidget** grid, QWidget* parent) {
   auto* group = new QGroupBox(caption, parent);
-  *grid = ParameterGrid::makeGrid(gridName, group);
+  *grid = ParameterGrid::makeGrid(group);
   auto* layout = new QVBoxLayout(group);
   layout->addWidget(*grid);
   return group;
 }
 
-QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
+template <typename Signal>
+QPushButton* button(const QString& caption, MainPage* page, Signal pressed) {
+  auto* b = new QPushButton(caption, page);
+  QObject::connect(b, &QPushButton::clicked, page, pressed);
   return b;
 }
 
 // A pair of exclusive choices in a group of their own.
-QGroupBox* radioPair(const QString& caption, const char* firstName, QRadioButton** first,
-                     const char* secondName, QRadioButton** second, QWidget* parent) {
+QGroupBox* radioPair(const QString& caption, QRadioButton** first, QRadioButton** second,
+                     QWidget* parent) {
   auto* group = new QGroupBox(caption, parent);
   *first = new QRadioButton(group);
-  (*first)->setObjectName(QString::fromLatin1(firstName));
   *second = new QRadioButton(group);
-  (*second)->setObjectName(QString::fromLatin1(secondName));
   auto* exclusive = new QButtonGroup(group);
   exclusive->addButton(*first);
   exclusive->addButton(*second);
@@ -51,47 +50,43 @@ QGroupBox* radioPair(const QString& caption, const char* firstName, QRadioButton
 }  // namespace
 
 MainPage::MainPage(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TabSheetMain"));
-
-  QGroupBox* inputs = gridGroup(QStringLiteral("Параметры дискретных входов"),
-                                QStringLiteral("StringGridInps"), &inps_, this);
-  QGroupBox* timers = gridGroup(QStringLiteral("Параметры таймеров"),
-                                QStringLiteral("StringGridTimers"), &timers_, this);
-  QGroupBox* motorTable =
-      gridGroup(QStringLiteral("Параметры мотора"), QStringLiteral("StringGridActu"), &actu_, this);
+  QGroupBox* inputs = gridGroup(QStringLiteral("Параметры дискретных входов"), &inps_, this);
+  QGroupBox* timers = gridGroup(QStringLiteral("Параметры таймеров"), &timers_, this);
+  QGroupBox* motorTable = gridGroup(QStringLiteral("Параметры мотора"), &actu_, this);
 
   outputs_ = new QGroupBox(QStringLiteral("Настройки выходов"), this);
-  outputs_->setObjectName(QStringLiteral("GroupBox14"));
   auto* outputsLayout = new QVBoxLayout(outputs_);
-  outputsLayout->addWidget(radioPair(QStringLiteral("Логика сигнального реле"),
-                                     "RadioButtonAlarmOn", &alarmOn_, "RadioButtonAlarmOff",
-                                     &alarmOff_, outputs_));
-  outputsLayout->addWidget(radioPair(QStringLiteral("Логика силового выхода"), "RadioButtonDirect",
-                                     &direct_, "RadioButtonInverse", &inverse_, outputs_));
+  outputsLayout->addWidget(
+      radioPair(QStringLiteral("Логика сигнального реле"), &alarmOn_, &alarmOff_, outputs_));
+  outputsLayout->addWidget(
+      radioPair(QStringLiteral("Логика силового выхода"), &direct_, &inverse_, outputs_));
   for (QRadioButton* r : {alarmOn_, alarmOff_, direct_, inverse_})
     connect(r, &QRadioButton::clicked, this,
             [this] { emit choicesEdited(alarmOn_->isChecked(), direct_->isChecked()); });
 
   motor_ = new QGroupBox(QStringLiteral("Напряжение мотора"), this);
-  motor_->setObjectName(QStringLiteral("GroupBox17"));
   motorVoltage_ = new QLabel(motor_);
-  motorVoltage_->setObjectName(QStringLiteral("StaticTextMotorVoltage"));
   motorVoltage_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   motorVoltage_->setMinimumWidth(80);
-  change_ = button("ButtonChange", QStringLiteral("Изменить"), motor_);
+  auto* change = new QPushButton(QStringLiteral("Изменить"), motor_);
+  connect(change, &QPushButton::clicked, this, &MainPage::motorVoltageChangeRequested);
   auto* motorLayout = new QHBoxLayout(motor_);
   motorLayout->addWidget(motorVoltage_);
-  motorLayout->addWidget(change_);
+  motorLayout->addWidget(change);
   motorLayout->addStretch(1);
 
-  save_ = button("ButtonSave", QStringLiteral("Записать параметры в модуль"), this);
-  saveProfile_ = button("ButtonSaveProfile", QStringLiteral("Сохранить параметры в файл"), this);
-  loadProfile_ = button("ButtonLoadProfile", QStringLiteral("Загрузить параметры из файла"), this);
-  compareProfile_ = button("ButtonCompareProfile", QStringLiteral("Сравнить с файлом..."), this);
-  showConnect_ = button("ButtonShowConnect", QStringLiteral("Параметры связи модуля"), this);
+  QPushButton* save =
+      button(QStringLiteral("Записать параметры в модуль"), this, &MainPage::writeRequested);
+  QPushButton* saveFile =
+      button(QStringLiteral("Сохранить параметры в файл"), this, &MainPage::saveFileRequested);
+  QPushButton* loadFile =
+      button(QStringLiteral("Загрузить параметры из файла"), this, &MainPage::loadFileRequested);
+  QPushButton* compare =
+      button(QStringLiteral("Сравнить с файлом..."), this, &MainPage::compareWithFileRequested);
+  QPushButton* showLink =
+      button(QStringLiteral("Параметры связи модуля"), this, &MainPage::linkSettingsRequested);
 
   profiles_ = new QGroupBox(QStringLiteral("Загрузка профилей"), this);
-  profiles_->setObjectName(QStringLiteral("GroupBox21"));
   new QVBoxLayout(profiles_);               // the profile bar goes in here
   profiles_->setMinimumWidth(4 * 70 + 60);  // its four buttons side by side
 
@@ -100,11 +95,7 @@ MainPage::MainPage(QWidget* parent) : QWidget(parent) {
   side->addWidget(motor_);
   side->addWidget(profiles_);
   side->addStretch(1);
-  side->addWidget(save_);
-  side->addWidget(saveProfile_);
-  side->addWidget(loadProfile_);
-  side->addWidget(compareProfile_);
-  side->addWidget(showConnect_);
+  for (QPushButton* b : {save, saveFile, loadFile, compare, showLink}) side->addWidget(b);
 
   auto* tables = new QVBoxLayout;
   tables->addWidget(timers, 3);
@@ -118,7 +109,37 @@ MainPage::MainPage(QWidget* parent) : QWidget(parent) {
   // Nothing is identified yet: no version-dependent group.
   outputs_->hide();
   motor_->hide();
+
+  nameForm({{this, "TabSheetMain"},
+            {inps_, "StringGridInps"},
+            {timers_, "StringGridTimers"},
+            {actu_, "StringGridActu"},
+            {outputs_, "GroupBox14"},
+            {alarmOn_, "RadioButtonAlarmOn"},
+            {alarmOff_, "RadioButtonAlarmOff"},
+            {direct_, "RadioButtonDirect"},
+            {inverse_, "RadioButtonInverse"},
+            {motor_, "GroupBox17"},
+            {motorVoltage_, "StaticTextMotorVoltage"},
+            {change, "ButtonChange"},
+            {profiles_, "GroupBox21"},
+            {save, "ButtonSave"},
+            {saveFile, "ButtonSaveProfile"},
+            {loadFile, "ButtonLoadProfile"},
+            {compare, "ButtonCompareProfile"},
+            {showLink, "ButtonShowConnect"}});
 }
+
+void MainPage::bindTables(ParameterTables& tables) {
+  for (auto [grid, id] :
+       {std::pair{inps_, ParameterTables::Inps}, std::pair{timers_, ParameterTables::Timers},
+        std::pair{actu_, ParameterTables::Actu}})
+    (new ParameterGrid(grid, tables, id))->setEditable();
+}
+
+void MainPage::addProfileBar(QWidget* bar) { profiles_->layout()->addWidget(bar); }
+
+void MainPage::showLive(bool live) { motorVoltage_->setEnabled(live); }
 
 void MainPage::showFirmwareGroups(int version, const SettingsStore& mem) {
   outputs_->setVisible(firmware::hasOutputLogic(version));

@@ -4,9 +4,9 @@
 
 class QGroupBox;
 class QLabel;
-class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class ParameterTables;
 class SettingsStore;
 
 // The page "Основные": the module's inputs, timers and motor tables, the output logic, the
@@ -16,34 +16,31 @@ class MainPage : public QWidget {
  public:
   explicit MainPage(QWidget* parent = nullptr);
 
-  QTableWidget* stringGridInps() const { return inps_; }
-  QTableWidget* stringGridTimers() const { return timers_; }
-  QTableWidget* stringGridActu() const { return actu_; }
-  QGroupBox* outputLogicGroup() const { return outputs_; }
-  QGroupBox* motorVoltageGroup() const { return motor_; }
-  QGroupBox* profilesGroup() const { return profiles_; }
-  QRadioButton* radioButtonAlarmOn() const { return alarmOn_; }
-  QRadioButton* radioButtonAlarmOff() const { return alarmOff_; }
-  QRadioButton* radioButtonDirect() const { return direct_; }
-  QRadioButton* radioButtonInverse() const { return inverse_; }
-  QLabel* staticTextMotorVoltage() const { return motorVoltage_; }
-  QPushButton* buttonChange() const { return change_; }
-  QPushButton* buttonSave() const { return save_; }
-  QPushButton* buttonSaveProfile() const { return saveProfile_; }
-  QPushButton* buttonLoadProfile() const { return loadProfile_; }
-  QPushButton* buttonCompareProfile() const { return compareProfile_; }
-  QPushButton* buttonShowConnect() const { return showConnect_; }
+  // Keeps the page's three grids in step with the core's tables, what the user types going
+  // straight into them.
+  void bindTables(ParameterTables& tables);
 
   // Shows the groups the module's firmware has; the output-logic captions come from main_outs.
   void showFirmwareGroups(int version, const SettingsStore& mem);
   // The radio pairs and the motor voltage name.
   void showChoices(bool alarmOn, bool direct, const QString& motorVoltage);
+  // The motor voltage is the module's reading: greyed while the module does not answer for it.
+  void showLive(bool live);
+  // Puts the profile buttons into their group.
+  void addProfileBar(QWidget* bar);
 
  signals:
   // The page became visible because the user (or the program) chose its tab.
   void shown();
   // The user picked an output logic.
   void choicesEdited(bool alarmOn, bool direct);
+  // The user's buttons.
+  void writeRequested();
+  void motorVoltageChangeRequested();
+  void saveFileRequested();
+  void loadFileRequested();
+  void compareWithFileRequested();
+  void linkSettingsRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -60,10 +57,4 @@ class MainPage : public QWidget {
   QRadioButton* direct_;
   QRadioButton* inverse_;
   QLabel* motorVoltage_;
-  QPushButton* change_;
-  QPushButton* save_;
-  QPushButton* saveProfile_;
-  QPushButton* loadProfile_;
-  QPushButton* compareProfile_;
-  QPushButton* showConnect_;
 };

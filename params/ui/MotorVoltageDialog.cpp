@@ -4,10 +4,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/ui/DialogButtons.h"
+#include "core/ui/FormNames.h"
 
 namespace {
+
+// Room the title bar keeps for its icon and its buttons.
+constexpr int kTitleBarButtons = 140;
 
 QLabel* valueLabel(const char* name, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -20,7 +25,6 @@ QLabel* valueLabel(const char* name, QWidget* parent) {
 }  // namespace
 
 MotorVoltageDialog::MotorVoltageDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Изменение типа напряжения мотора"));
   setModal(true);
 
@@ -28,7 +32,6 @@ MotorVoltageDialog::MotorVoltageDialog(QWidget* parent) : QDialog(parent) {
   newTypeText_ = valueLabel("StaticText2", this);
   // Unmasked: the engineer reads the code off a service sheet and should see what was typed.
   editPsw_ = new QLineEdit(this);
-  editPsw_->setObjectName(QStringLiteral("EditPsw"));
   auto* passwordLabel = new QLabel(QStringLiteral("Пароль"), this);
   passwordLabel->setBuddy(editPsw_);
 
@@ -45,10 +48,14 @@ MotorVoltageDialog::MotorVoltageDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(passwordLabel, 2, 0);
   layout->addWidget(editPsw_, 2, 1);
   layout->addLayout(buttons.row, 3, 0, 1, 2);
-  setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
+  // Wide enough for its title beside the title bar's buttons, whatever the system's font.
+  const int titleWidth = fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarButtons;
+  setFixedSize(sizeHint().expandedTo(QSize(std::max(320, titleWidth), 0)));
 
   connect(buttonOK_, &QPushButton::clicked, this, &MotorVoltageDialog::confirm);
   connect(buttonCancel_, &QPushButton::clicked, this, &MotorVoltageDialog::cancel);
+
+  nameForm({{this, "Form4"}, {editPsw_, "EditPsw"}});
 }
 
 bool MotorVoltageDialog::ask(const QString& currentName, const QString& newName) {

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QPushButton>
 
 #include "core/Prompter.h"
 #include "core/StatusLine.h"
@@ -11,10 +10,8 @@
 #include "link/WorkerCommands.h"
 #include "params/ui/ParameterComparisonDialog.h"
 
-ParameterComparisonAction::ParameterComparisonAction(QWidget* window, const ParameterContext& ctx,
-                                                     QPushButton* button)
+ParameterComparisonAction::ParameterComparisonAction(QWidget* window, const ParameterContext& ctx)
     : QObject(window), window_(window), ctx_(ctx) {
-  connect(button, &QPushButton::clicked, this, &ParameterComparisonAction::compareWithFile);
   connect(&ctx_.link.commands, &WorkerCommands::served, this, &ParameterComparisonAction::served,
           Qt::QueuedConnection);
 }

@@ -4,7 +4,6 @@
 
 #include "params/ParameterState.h"
 
-class QPushButton;
 class QWidget;
 
 // "Сравнить с файлом..." on the main tab: a file dialog, then the worker compares the module
@@ -13,7 +12,7 @@ class QWidget;
 class ParameterComparisonAction : public QObject {
   Q_OBJECT
  public:
-  ParameterComparisonAction(QWidget* window, const ParameterContext& ctx, QPushButton* button);
+  ParameterComparisonAction(QWidget* window, const ParameterContext& ctx);
 
   // The file dialog; a chosen file raises the comparison request.
   void compareWithFile();

@@ -8,6 +8,9 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/ui/FormNames.h"
 
 namespace {
 
@@ -27,20 +30,16 @@ ParameterComparisonDialog::ParameterComparisonDialog(const QString& file,
                                                      const ParameterDifferences& rows,
                                                      int unwrittenValues, QWidget* parent)
     : QDialog(parent) {
-  setObjectName(QStringLiteral("CompareDlg"));
   setWindowTitle(QStringLiteral("Сравнение с файлом"));
 
   file_ = new QLabel(QStringLiteral("Файл: ") + QDir::toNativeSeparators(file), this);
-  file_->setObjectName(QStringLiteral("LabelCompareFile"));
   file_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   file_->setWordWrap(true);
   result_ = new QLabel(this);
-  result_->setObjectName(QStringLiteral("LabelCompareResult"));
   QFont bold = result_->font();
   bold.setBold(true);
   result_->setFont(bold);
   unwritten_ = new QLabel(this);
-  unwritten_->setObjectName(QStringLiteral("LabelCompareUnwritten"));
   unwritten_->setWordWrap(true);
   unwritten_->setText(
       QStringLiteral("Введено в таблицы и не записано в модуль значений: %1. С файлом "
@@ -49,7 +48,6 @@ ParameterComparisonDialog::ParameterComparisonDialog(const QString& file,
   unwritten_->setVisible(unwrittenValues > 0);
 
   grid_ = new QTableWidget(0, ColumnCount, this);
-  grid_->setObjectName(QStringLiteral("StringGridDifferences"));
   grid_->setHorizontalHeaderLabels({QStringLiteral("Таблица"), QStringLiteral("Параметр"),
                                     QStringLiteral("Регистр"), QStringLiteral("В модуле"),
                                     QStringLiteral("В файле")});
@@ -59,9 +57,7 @@ ParameterComparisonDialog::ParameterComparisonDialog(const QString& file,
   grid_->setAlternatingRowColors(true);
 
   write_ = new QPushButton(QStringLiteral("Записать отличия"), this);
-  write_->setObjectName(QStringLiteral("ButtonWriteDifferences"));
   close_ = new QPushButton(QStringLiteral("Закрыть"), this);
-  close_->setObjectName(QStringLiteral("ButtonCloseCompare"));
   // Enter must not write to the module by accident.
   write_->setAutoDefault(false);
   close_->setDefault(true);
@@ -80,8 +76,18 @@ ParameterComparisonDialog::ParameterComparisonDialog(const QString& file,
   layout->addLayout(buttons);
 
   fill(rows);
-  // Opens as small as shows everything; the user may enlarge it.
-  resize(minimumSizeHint());
+  // Opens as small as shows everything: wide enough for the table and a readable line of the
+  // notes, and as tall as the wrapped notes need at that width. The user may enlarge it.
+  const int width = std::max(minimumSizeHint().width(), fontMetrics().averageCharWidth() * 72);
+  resize(width, std::max(minimumSizeHint().height(), layout->totalHeightForWidth(width)));
+
+  nameForm({{this, "CompareDlg"},
+            {file_, "LabelCompareFile"},
+            {result_, "LabelCompareResult"},
+            {unwritten_, "LabelCompareUnwritten"},
+            {grid_, "StringGridDifferences"},
+            {write_, "ButtonWriteDifferences"},
+            {close_, "ButtonCloseCompare"}});
 }
 
 void ParameterComparisonDialog::fill(const ParameterDifferences& rows) {

@@ -5,10 +5,13 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace {
 
 const QColor kInactive(160, 160, 160);  // no inactive-caption colour here: a neutral grey
+constexpr int kGridRoom = 24;           // the frame and the vertical scroll bar
+constexpr int kNamePadding = 8;         // the cell's margins beside a name
 
 // Fills lamp cells of column 1 with their colour, covering the number.
 class LampDelegate : public QStyledItemDelegate {
@@ -73,9 +76,8 @@ ParameterGrid::ParameterGrid(QTableWidget* grid, ParameterTables& tables, Parame
   rebuild();
 }
 
-QTableWidget* ParameterGrid::makeGrid(const QString& objectName, QWidget* parent) {
+QTableWidget* ParameterGrid::makeGrid(QWidget* parent) {
   auto* grid = new QTableWidget(0, 2, parent);
-  grid->setObjectName(objectName);
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();
   grid->horizontalHeader()->setStretchLastSection(true);
@@ -107,6 +109,8 @@ void ParameterGrid::setEditable() {
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  editable_ = true;
+  keepNamesWhole();
   connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (!refreshing_ && item->column() == 1)
       tables_.setCellText(id_, item->row(), item->text().trimmed());
@@ -121,7 +125,15 @@ bool ParameterGrid::eventFilter(QObject* watched, QEvent* event) {
 void ParameterGrid::applyColumnWidths() {
   const int w = ParameterTables::valueColumnWidth(id_);
   grid_->setColumnWidth(1, w);
-  grid_->setColumnWidth(0, std::max(40, grid_->width() - w - 24));
+  grid_->setColumnWidth(0, std::max(40, grid_->width() - w - kGridRoom));
+}
+
+void ParameterGrid::keepNamesWhole() {
+  int widest = 0;
+  for (int r = 0; r < grid_->rowCount(); ++r)
+    widest = std::max(widest, grid_->fontMetrics().horizontalAdvance(grid_->item(r, 0)->text()));
+  grid_->setMinimumWidth(widest + kNamePadding + ParameterTables::valueColumnWidth(id_) +
+                         kGridRoom);
 }
 
 void ParameterGrid::rebuild() {
@@ -132,6 +144,7 @@ void ParameterGrid::rebuild() {
     name->setFlags(name->flags() & ~Qt::ItemIsEditable);
     grid_->setItem(r, 0, name);
   }
+  if (editable_) keepNamesWhole();
   applyColumnWidths();
   refreshValues();
 }

@@ -20,12 +20,13 @@ class ParameterGrid : public QObject {
                 Lamp lamp = Lamp::None, std::function<bool()> online = {});
 
   // A two-column grid without headers: names in column 0, values in column 1.
-  static QTableWidget* makeGrid(const QString& objectName, QWidget* parent);
+  static QTableWidget* makeGrid(QWidget* parent);
 
   // Colour of a lamp cell, or an invalid colour where the cell shows its text.
   QColor lampColour(int row) const;
 
-  // Lets the user edit the value column; what is typed goes straight into the core table.
+  // Lets the user edit the value column, what is typed going straight into the core table;
+  // its names are never cut.
   void setEditable();
 
  protected:
@@ -36,6 +37,8 @@ class ParameterGrid : public QObject {
   void refreshValues();
   // Values get a fixed width; the names take the rest of the grid.
   void applyColumnWidths();
+  // The names of a table the user edits are never cut: the grid keeps room for the longest.
+  void keepNamesWhole();
 
   QTableWidget* grid_;
   ParameterTables& tables_;
@@ -43,4 +46,5 @@ class ParameterGrid : public QObject {
   Lamp lamp_;
   std::function<bool()> online_;
   bool refreshing_ = false;
+  bool editable_ = false;
 };

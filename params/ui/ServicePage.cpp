@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "core/ui/FormNames.h"
 #include "params/ui/ParameterGrid.h"
 
 namespace {
@@ -23,15 +24,13 @@ QGroupBox* group(const QString& caption, QWidget* content, QWidget* parent) {
 }  // namespace
 
 ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TabSheetService"));
-  amps_ = ParameterGrid::makeGrid(QStringLiteral("StringGridAmps"), this);
-  debInpsParam_ = ParameterGrid::makeGrid(QStringLiteral("StringGridDebInpsParam"), this);
-  autoReset_ = ParameterGrid::makeGrid(QStringLiteral("StringGridAutoReset"), this);
-  debug_ = ParameterGrid::makeGrid(QStringLiteral("StringGridDebug"), this);
+  amps_ = ParameterGrid::makeGrid(this);
+  debInpsParam_ = ParameterGrid::makeGrid(this);
+  autoReset_ = ParameterGrid::makeGrid(this);
+  debug_ = ParameterGrid::makeGrid(this);
 
   // Ten items from the start; identification only renames them.
   inversion_ = new QListWidget(this);
-  inversion_->setObjectName(QStringLiteral("CheckListBoxInversion"));
   for (int i = 0; i < ParameterTables::kInversionItems; ++i) {
     auto* item = new QListWidgetItem(QString(), inversion_);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -47,13 +46,11 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
   QGroupBox* amps = group(QStringLiteral("Параметры усиления"), amps_, this);
   QGroupBox* service = group(QStringLiteral("Служебные параметры входов"), debInpsParam_, this);
   inversionGroup_ = group(QStringLiteral("Инверсия входов"), inversion_, this);
-  inversionGroup_->setObjectName(QStringLiteral("GroupBoxInversion"));
   autoResetGroup_ = group(QStringLiteral("Автоброс ошибки"), autoReset_, this);
-  autoResetGroup_->setObjectName(QStringLiteral("GroupBox10"));
   QGroupBox* debug = group(QStringLiteral("Отладочные параметры"), debug_, this);
 
-  save_ = new QPushButton(QStringLiteral("Записать параметры в модуль"), this);
-  save_->setObjectName(QStringLiteral("ButtonSaveService"));
+  auto* save = new QPushButton(QStringLiteral("Записать параметры в модуль"), this);
+  connect(save, &QPushButton::clicked, this, &ServicePage::writeRequested);
 
   auto* left = new QVBoxLayout;
   left->addWidget(amps, 1);
@@ -62,13 +59,31 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
   middle->addWidget(inversionGroup_, 2);
   middle->addWidget(autoResetGroup_, 1);
   middle->addStretch(0);
-  middle->addWidget(save_);
+  middle->addWidget(save);
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(left, 3);
   layout->addLayout(middle, 2);
   layout->addWidget(debug, 3);
 
   showFirmwareGroups(false, false, {});
+
+  nameForm({{this, "TabSheetService"},
+            {amps_, "StringGridAmps"},
+            {debInpsParam_, "StringGridDebInpsParam"},
+            {autoReset_, "StringGridAutoReset"},
+            {debug_, "StringGridDebug"},
+            {inversion_, "CheckListBoxInversion"},
+            {inversionGroup_, "GroupBoxInversion"},
+            {autoResetGroup_, "GroupBox10"},
+            {save, "ButtonSaveService"}});
+}
+
+void ServicePage::bindTables(ParameterTables& tables) {
+  new ParameterGrid(debug_, tables, ParameterTables::Debug);
+  for (auto [grid, id] : {std::pair{amps_, ParameterTables::Amps},
+                          std::pair{debInpsParam_, ParameterTables::DebInpsParam},
+                          std::pair{autoReset_, ParameterTables::AutoReset}})
+    (new ParameterGrid(grid, tables, id))->setEditable();
 }
 
 void ServicePage::showFirmwareGroups(bool autoReset, bool inversion,

@@ -7,7 +7,6 @@
 
 class QGroupBox;
 class QListWidget;
-class QPushButton;
 class QTableWidget;
 
 // The page "Служебные": gains, the service parameters and inversion of the inputs, the error
@@ -16,14 +15,9 @@ class ServicePage : public QWidget {
   Q_OBJECT
  public:
   explicit ServicePage(QWidget* parent = nullptr);
-  QTableWidget* stringGridDebug() const { return debug_; }
-  QTableWidget* stringGridAmps() const { return amps_; }
-  QTableWidget* stringGridDebInpsParam() const { return debInpsParam_; }
-  QTableWidget* stringGridAutoReset() const { return autoReset_; }
-  QListWidget* checkListBoxInversion() const { return inversion_; }
-  QGroupBox* autoResetGroup() const { return autoResetGroup_; }
-  QGroupBox* groupBoxInversion() const { return inversionGroup_; }
-  QPushButton* buttonSaveService() const { return save_; }
+  // Keeps the page's grids in step with the core's tables; the service parameters take what
+  // the user types.
+  void bindTables(ParameterTables& tables);
 
   // Shows the groups the module's firmware has; the inversion items take the names of the
   // first ten digital inputs.
@@ -34,6 +28,7 @@ class ServicePage : public QWidget {
   // The page became visible because the user (or the program) chose its tab.
   void shown();
   void inversionEdited(const std::array<bool, ParameterTables::kInversionItems>& checked);
+  void writeRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -46,5 +41,4 @@ class ServicePage : public QWidget {
   QListWidget* inversion_;
   QGroupBox* autoResetGroup_;
   QGroupBox* inversionGroup_;
-  QPushButton* save_;
 };

@@ -128,6 +128,9 @@ TEST(UnitRestore, TheMotorVoltageTypeGoesBackOnEveryExit) {
     ASSERT_TRUE(sim.startAndRun());
     EXPECT_FALSE(sim.core->link.flags.testRunning);
     EXPECT_EQ(sim.bus.module().get(119), c.type);
+    // The main tab shows the type the unit left with, and reads its tables anew.
+    EXPECT_EQ(sim.core->parameters.state.tables.choices().motorVoltageType, c.type);
+    EXPECT_TRUE(sim.core->link.commands.pending(WorkerCommands::MainRead));
     ASSERT_EQ(sim.reports().size(), 1);
     const QStringList report = sim.reports().last();
     EXPECT_EQ(BenchSim::reportField(report, "Итог"), QString::fromUtf8(c.outcome));

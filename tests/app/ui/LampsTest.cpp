@@ -12,6 +12,7 @@
 #include "params/Identification.h"
 #include "params/ui/ErrorsPage.h"
 #include "params/ui/ParameterGrid.h"
+#include "support/NamedWidget.h"
 
 namespace {
 
@@ -53,11 +54,12 @@ TEST(Lamps, WindowShowsTheTablesAndTheIndicator) {
   core.link.flags.moduleOnline = true;
   core.link.status.setText(StatusLine::Link, "МОДУЛЬ НА СВЯЗИ");
   QCoreApplication::processEvents();
-  QTableWidget* grid = form.sidePanel()->stringGridDigInputs();
+  QTableWidget* grid = named<QTableWidget>(*form.sidePanel(), "StringGridDigInputs");
   ASSERT_EQ(grid->rowCount(), 17);
   EXPECT_EQ(grid->item(0, 1)->text(), "1");
   EXPECT_EQ(form.statusPanel(0)->text(), "МОДУЛЬ НА СВЯЗИ");
-  EXPECT_EQ(form.errorsPage()->stringGridErrors()->rowCount(), 12);  // built empty at start
+  EXPECT_EQ(named<QTableWidget>(*form.errorsPage(), "StringGridErrors")->rowCount(),
+            12);  // built empty at start
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
 #include "support/ModalAnswerer.h"
+#include "support/NamedWidget.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -191,7 +192,8 @@ TEST_F(MainWindowTest, AccessLevelDecidesWhatCanBeReached) {
       EXPECT_EQ(form.pages()->currentWidget()->objectName(), "TabSheetFirm");
     }
     EXPECT_EQ(!form.controlPage()->benchToolBar()->isHidden(), c.benchToolBar);
-    EXPECT_EQ(!form.controlPage()->buttonConnect()->isHidden(), c.buttonConnect);
+    EXPECT_EQ(!named<QPushButton>(*form.controlPage(), "ButtonConnect")->isHidden(),
+              c.buttonConnect);
     ASSERT_NE(form.context().worker.thread(), nullptr);
     form.close();
   }
@@ -203,7 +205,7 @@ TEST_F(MainWindowTest, ClosingEndsTheWorkerThenSavesTheDiagramSetting) {
     writeFile("mem.ini", QByteArray("[measure]\r\nreset_diag=") + QByteArray::number(stored) +
                              "\r\n[connect]\r\nadr=5\r\n");
     MainWindow& form = makeForm();
-    QCheckBox* resetManually = form.diagramPage()->checkBoxResetDiagManually();
+    QCheckBox* resetManually = named<QCheckBox>(*form.diagramPage(), "CheckBoxResetDiagManually");
     EXPECT_EQ(resetManually->isChecked(), stored == 1);
     form.show();
     QCoreApplication::processEvents();  // startSession runs once the window is up
@@ -285,18 +287,18 @@ TEST_F(MainWindowTest, ClosingSaysWhenTheSettingsCannotBeSaved) {
 TEST_F(MainWindowTest, LinkLampFollowsTheOnlineFlag) {
   MainWindow& form = makeForm();
   AppContext& core = form.context();
-  EXPECT_EQ(form.linkLamp()->color(), LinkIndicator::kOfflineColor);
+  EXPECT_EQ(named<LinkIndicator>(form, "Shape1")->color(), LinkIndicator::kOfflineColor);
 
   core.link.flags.moduleOnline = true;
   core.link.status.setText(StatusLine::Link, "МОДУЛЬ НА СВЯЗИ");
   deliverQueued();
-  EXPECT_EQ(form.linkLamp()->color(), QColor(0, 255, 0));
+  EXPECT_EQ(named<LinkIndicator>(form, "Shape1")->color(), QColor(0, 255, 0));
   EXPECT_EQ(form.statusPanel(StatusLine::Link)->text(), "МОДУЛЬ НА СВЯЗИ");
 
   // Every value that keeps its last reading while the link is down is greyed with the rest.
-  const std::vector<QWidget*> live = {form.mainPage()->staticTextMotorVoltage(),
-                                      form.controlPage()->commandText(),
-                                      form.controlPage()->controlStateText(),
+  const std::vector<QWidget*> live = {named<QLabel>(*form.mainPage(), "StaticTextMotorVoltage"),
+                                      named<QLabel>(*form.controlPage(), "StaticText3"),
+                                      named<QLabel>(*form.controlPage(), "StaticText2"),
                                       form.statusPanel(StatusLine::Control),
                                       form.statusPanel(StatusLine::Firmware),
                                       form.statusPanel(StatusLine::Logic),
@@ -306,21 +308,21 @@ TEST_F(MainWindowTest, LinkLampFollowsTheOnlineFlag) {
   // The failure text is set before the flag drops; the lamp must still end grey.
   core.link.context().showLinkFailure("Нет ответа");
   deliverQueued();
-  EXPECT_EQ(form.linkLamp()->color(), LinkIndicator::kOfflineColor);
+  EXPECT_EQ(named<LinkIndicator>(form, "Shape1")->color(), LinkIndicator::kOfflineColor);
   for (QWidget* w : live) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
   core.link.flags.moduleOnline = true;
   std::thread worker([&] { core.link.status.setText(StatusLine::Link, "МОДУЛЬ НА СВЯЗИ"); });
   worker.join();
   deliverQueued();
-  EXPECT_TRUE(form.linkLamp()->isOnline());
+  EXPECT_TRUE(named<LinkIndicator>(form, "Shape1")->isOnline());
 }
 
 TEST_F(MainWindowTest, PassDurationSaysWhatItIs) {
   MainWindow& form = makeForm();
   form.context().link.status.setPassDuration(245);
   deliverQueued();
-  EXPECT_EQ(form.sidePanel()->passDurationLabel()->text(), "Цикл опроса: 245 мс");
+  EXPECT_EQ(named<QLabel>(*form.sidePanel(), "Label12")->text(), "Цикл опроса: 245 мс");
 }
 
 TEST_F(MainWindowTest, ToolBarButtonsBreakAndRestoreTheLinkAndSetTheFont) {
@@ -329,12 +331,9 @@ TEST_F(MainWindowTest, ToolBarButtonsBreakAndRestoreTheLinkAndSetTheFont) {
     return form.findChild<QToolButton*>(QString::fromLatin1(name));
   };
   const std::vector<std::pair<const char*, QString>> hints = {
-      {"ToolButton1", "Настройки связи программы"},
-      {"ToolButton2", "Настройки программы"},
-      {"ToolButton3", "Прервать связь"},
-      {"ToolButton4", "Восстановить связь"},
-      {"ToolButton38", "Шрифт"},
-      {"ToolButtonTraffic", "Обмен с модулями"},
+      {"ToolButton1", "Параметры связи"}, {"ToolButton2", "Настройки программы"},
+      {"ToolButton3", "Прервать связь"},  {"ToolButton4", "Восстановить связь"},
+      {"ToolButton38", "Шрифт"},          {"ToolButtonTraffic", "Обмен с модулями"},
       {"ToolButtonAbout", "О программе"}};
   // Each button has a picture of its own.
   std::map<QByteArray, const char*> pictures;
@@ -373,7 +372,7 @@ TEST_F(MainWindowTest, ToolBarButtonsBreakAndRestoreTheLinkAndSetTheFont) {
   // Controls that take the window's font follow it; grid rows and profile buttons grow with it.
   EXPECT_EQ(form.statusPanel(0)->font().pointSize(), 17);
   QCoreApplication::processEvents();
-  QTableWidget* grid = form.sidePanel()->stringGridDigInputs();
+  QTableWidget* grid = named<QTableWidget>(*form.sidePanel(), "StringGridDigInputs");
   ASSERT_GT(grid->rowCount(), 0);
   EXPECT_GE(grid->rowHeight(0), grid->fontMetrics().height());
   EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), grid->rowHeight(0));
@@ -430,12 +429,14 @@ TEST_F(MainWindowTest, ClosingDuringALongJobEndsItAtOnce) {
                             QStringLiteral("Опрос модуля приостановлен: идёт ") + c.job;
     }));
     QCoreApplication::processEvents();  // all the worker told before it was held
-    EXPECT_FALSE(form->linkLamp()->isOnline());
-    EXPECT_FALSE(form->sidePanel()->stringGridDigInputs()->isEnabled());
+    EXPECT_FALSE(named<LinkIndicator>(*form, "Shape1")->isOnline());
+    EXPECT_FALSE(named<QTableWidget>(*form->sidePanel(), "StringGridDigInputs")->isEnabled());
     ControlPage* control = form->controlPage();
     for (QWidget* command : std::initializer_list<QWidget*>{
-             control->buttonPush(), control->buttonPull(), control->buttonRst(),
-             control->cyclesGroup()->buttonStartCycles(), form->profileBar()->profileButton(1)})
+             named<QPushButton>(*control, "ButtonPush"), named<QPushButton>(*control, "ButtonPull"),
+             named<QPushButton>(*control, "ButtonRst"),
+             named<QPushButton>(*control, "ButtonStartCycles"),
+             form->profileBar()->profileButton(1)})
       EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString();
     {
       MessageBoxAnswerer refused;  // a run would begin to move the drive after the job

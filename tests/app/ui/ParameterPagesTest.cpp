@@ -19,6 +19,7 @@
 #include "params/ui/ParameterGrid.h"
 #include "params/ui/ServicePage.h"
 #include "support/ModalAnswerer.h"
+#include "support/NamedWidget.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ TEST_F(ParameterPagesTest, GroupsFollowTheFirmware) {
   ServicePage* service = form.servicePage();
   auto shown = [](QWidget* w) { return !w->isHidden(); };
   // Nothing identified yet.
-  EXPECT_FALSE(shown(main->outputLogicGroup()));
-  EXPECT_FALSE(shown(main->motorVoltageGroup()));
-  EXPECT_FALSE(shown(service->autoResetGroup()));
-  EXPECT_FALSE(shown(service->groupBoxInversion()));
+  EXPECT_FALSE(shown(named<QGroupBox>(*main, "GroupBox14")));
+  EXPECT_FALSE(shown(named<QGroupBox>(*main, "GroupBox17")));
+  EXPECT_FALSE(shown(named<QGroupBox>(*service, "GroupBox10")));
+  EXPECT_FALSE(shown(named<QGroupBox>(*service, "GroupBoxInversion")));
 
   struct Case {
     int version, revision;
@@ -70,26 +71,26 @@ TEST_F(ParameterPagesTest, GroupsFollowTheFirmware) {
         Case{205, 0, true, true, true, true}}) {
     SCOPED_TRACE(c.version * 100 + c.revision);
     identify(c.version, c.revision);
-    EXPECT_EQ(shown(main->outputLogicGroup()), c.outputs);
-    EXPECT_EQ(shown(main->motorVoltageGroup()), c.motor);
-    EXPECT_EQ(shown(service->autoResetGroup()), c.autoReset);
-    EXPECT_EQ(shown(service->groupBoxInversion()), c.inversion);
+    EXPECT_EQ(shown(named<QGroupBox>(*main, "GroupBox14")), c.outputs);
+    EXPECT_EQ(shown(named<QGroupBox>(*main, "GroupBox17")), c.motor);
+    EXPECT_EQ(shown(named<QGroupBox>(*service, "GroupBox10")), c.autoReset);
+    EXPECT_EQ(shown(named<QGroupBox>(*service, "GroupBoxInversion")), c.inversion);
   }
   // The inversion items are named after the first ten inputs; their marks stay.
-  QListWidget* list = service->checkListBoxInversion();
+  QListWidget* list = named<QListWidget>(*service, "CheckListBoxInversion");
   ASSERT_EQ(list->count(), 10);
   EXPECT_EQ(list->item(0)->text(), "in 1");
   EXPECT_EQ(list->item(9)->text(), "in 10");
-  EXPECT_EQ(main->radioButtonAlarmOn()->text(), "alarm relay on by alarm");
-  EXPECT_EQ(main->radioButtonInverse()->text(), "motor output inverse");
+  EXPECT_EQ(named<QRadioButton>(*main, "RadioButtonAlarmOn")->text(), "alarm relay on by alarm");
+  EXPECT_EQ(named<QRadioButton>(*main, "RadioButtonInverse")->text(), "motor output inverse");
 }
 
 TEST_F(ParameterPagesTest, DiagramSelectorsOfferTheDebugNames) {
   core.parameters.state.diagramValueIndex = 3;
   core.parameters.state.testDiagramValueIndex = 0;
   identify(205);
-  QComboBox* diagram = form.diagramPage()->comboBoxParsDiag();
-  QComboBox* test = form.testPage()->comboBoxTestDiag();
+  QComboBox* diagram = named<QComboBox>(*form.diagramPage(), "ComboBoxParsDiag");
+  QComboBox* test = named<QComboBox>(*form.testPage(), "ComboBoxTestDiag");
   ASSERT_EQ(diagram->count(), 16);
   EXPECT_EQ(diagram->itemText(15), "dbg 16");
   EXPECT_EQ(diagram->currentIndex(), 3);
@@ -102,11 +103,11 @@ TEST_F(ParameterPagesTest, DiagramSelectorsOfferTheDebugNames) {
 
 TEST_F(ParameterPagesTest, EditsReachTheCoreAndReadsReachTheWindow) {
   identify(205);
-  QTableWidget* timers = form.mainPage()->stringGridTimers();
+  QTableWidget* timers = named<QTableWidget>(*form.mainPage(), "StringGridTimers");
   ASSERT_EQ(timers->rowCount(), 3);
   {
     // Names take what the value column leaves: width - 48 - 24.
-    std::unique_ptr<QTableWidget> grid(ParameterGrid::makeGrid("grid", nullptr));
+    std::unique_ptr<QTableWidget> grid(ParameterGrid::makeGrid(nullptr));
     new ParameterGrid(grid.get(), core.parameters.state.tables, ParameterTables::Timers);
     grid->resize(300, 200);
     grid->show();
@@ -131,13 +132,16 @@ TEST_F(ParameterPagesTest, EditsReachTheCoreAndReadsReachTheWindow) {
   });
   QCoreApplication::processEvents();
   MainPage* main = form.mainPage();
-  EXPECT_TRUE(main->radioButtonAlarmOff()->isChecked());
-  EXPECT_TRUE(main->radioButtonDirect()->isChecked());
-  EXPECT_EQ(main->staticTextMotorVoltage()->text(), "220V");
-  EXPECT_EQ(form.servicePage()->checkListBoxInversion()->item(2)->checkState(), Qt::Checked);
+  EXPECT_TRUE(named<QRadioButton>(*main, "RadioButtonAlarmOff")->isChecked());
+  EXPECT_TRUE(named<QRadioButton>(*main, "RadioButtonDirect")->isChecked());
+  EXPECT_EQ(named<QLabel>(*main, "StaticTextMotorVoltage")->text(), "220V");
+  EXPECT_EQ(named<QListWidget>(*form.servicePage(), "CheckListBoxInversion")->item(2)->checkState(),
+            Qt::Checked);
 
-  main->radioButtonAlarmOn()->click();
-  form.servicePage()->checkListBoxInversion()->item(2)->setCheckState(Qt::Unchecked);
+  named<QRadioButton>(*main, "RadioButtonAlarmOn")->click();
+  named<QListWidget>(*form.servicePage(), "CheckListBoxInversion")
+      ->item(2)
+      ->setCheckState(Qt::Unchecked);
   const ParameterTables::Choices c = core.parameters.state.tables.choices();
   EXPECT_TRUE(c.alarmOn);
   EXPECT_TRUE(c.direct);

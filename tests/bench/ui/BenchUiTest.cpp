@@ -248,7 +248,7 @@ TEST_F(BenchUiTest, AfterARunTheGridShowsWholeStepsUnderAFixedHeader) {
     // The strip closes the row at the grid's right edge; nothing of the grid stays empty.
     EXPECT_EQ(grid->columnViewportPosition(2) + grid->columnWidth(2), grid->viewport()->width());
     // The same name among the live inputs of the side panel.
-    QTableWidget* inputs = form.sidePanel()->stringGridDigInputs();
+    QTableWidget* inputs = named<QTableWidget>(*form.sidePanel(), "StringGridDigInputs");
     ASSERT_FALSE(inputs->findItems(longest, Qt::MatchExactly).isEmpty());
     EXPECT_GE(inputs->columnWidth(0), inputs->fontMetrics().horizontalAdvance(longest) + 8);
     if (const QString grab = qEnvironmentVariable("TARVIX_GRAB"); !grab.isEmpty())
@@ -397,6 +397,11 @@ TEST_F(BenchUiTest, BenchButtonsAskForTheirWords) {
   EXPECT_EQ(ui->testTabButtons()->relayButton(1)->text(), "24В");  // [buttons_r4] b2
   EXPECT_EQ(ui->testTabButtons()->inputButton(0)->objectName(), "ToolButton5");
   EXPECT_EQ(ui->controlTabButtons()->relayButton(3)->objectName(), "ToolButton42");
+  // Every button says what it does; the captions alone are abbreviations.
+  EXPECT_EQ(ui->testTabButtons()->inputButton(11)->toolTip(),
+            "Вход i12 модуля: замкнуть или разомкнуть выходом стенда R16");
+  EXPECT_EQ(ui->controlTabButtons()->relayButton(3)->toolTip(),
+            "Реле 4 стенда D8R4 («КЗ»): включить или выключить");
   WorkerCommands& r = form.context().link.commands;
   ui->controlTabButtons()->inputButton(1)->click();  // i2: bit 8 of the demo wiring
   ui->controlTabButtons()->inputButton(3)->click();  // i4: bit 11

@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include "core/ui/RussianInterface.h"
 #include "support/WaitUntil.h"
@@ -52,6 +53,18 @@ TEST(RussianInterface, FileDialogListsSizesTypesAndDatesInRussian) {
   const QRegularExpression russianDate("^\\d{2}\\.\\d{2}\\.\\d{4} \\d{1,2}:\\d{2}$");
   for (const QStringList& row : rows)
     EXPECT_TRUE(russianDate.match(row[3]).hasMatch()) << row[3].toStdString();
+
+  // The dialog as it opens: every date whole in its column.
+  dialog.show();
+  auto* view = dialog.findChild<QTreeView*>("treeView");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::processEvents();
+    return view->model()->rowCount(view->rootIndex()) == 2;
+  }));
+  for (const QStringList& row : rows)
+    EXPECT_LE(view->fontMetrics().horizontalAdvance(row[3]) + 8, view->columnWidth(3))
+        << row[3].toStdString();
 }
 
 }  // namespace

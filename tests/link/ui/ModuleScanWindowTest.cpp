@@ -12,12 +12,14 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include "core/SettingsStore.h"
 #include "link/LinkFlags.h"
 #include "link/WorkerActivity.h"
 #include "link/ui/ModuleScanWindow.h"
 #include "operation/Commands.h"
 #include "operation/ui/ControlPage.h"
 #include "registers/ModuleRegisters.h"
+#include "support/NamedWidget.h"
 #include "support/SimCore.h"
 
 namespace {
@@ -48,6 +50,7 @@ class ModuleScanWindowTest : public ::testing::Test {
 
 TEST_F(ModuleScanWindowTest, FindsTheModuleAndUsesIt) {
   EXPECT_FALSE(sim.online());  // the program still talks at 9600 to address 100
+  EXPECT_FALSE(window.progressBar()->isTextVisible());  // no "0 из 100" before a search
   window.startButton()->click();
   EXPECT_TRUE(window.running());
   EXPECT_FALSE(window.startButton()->isEnabled());
@@ -65,6 +68,9 @@ TEST_F(ModuleScanWindowTest, FindsTheModuleAndUsesIt) {
   EXPECT_EQ(window.progressBar()->value(), 132);
   EXPECT_EQ(window.stateLabel()->text(), "Поиск закончен, найдено модулей: 1");
 
+  // Nothing is chosen for the user.
+  EXPECT_FALSE(window.useButton()->isEnabled());
+  window.table()->selectRow(0);
   ASSERT_TRUE(window.useButton()->isEnabled());
   window.useButton()->click();
   const SettingsStore mem(sim.dir.filePath("mem.ini"));
@@ -76,6 +82,20 @@ TEST_F(ModuleScanWindowTest, FindsTheModuleAndUsesIt) {
   // next one polls the module.
   sim.online();
   EXPECT_TRUE(sim.online()) << sim.linkText().toStdString();
+}
+
+// A bench module answers as a module does: its row names it and cannot be chosen or used.
+TEST_F(ModuleScanWindowTest, ABenchModuleIsNamedAndNeverUsed) {
+  window.setBenchModules({{33, "R16"}});
+  window.startButton()->click();
+  pass();
+  ASSERT_EQ(window.table()->rowCount(), 1);
+  EXPECT_EQ(cell(0, 0), "33 (R16)");
+  window.table()->selectRow(0);
+  EXPECT_TRUE(window.table()->selectedItems().isEmpty());
+  EXPECT_FALSE(window.useButton()->isEnabled());
+  EXPECT_FALSE(window.useSelected());
+  EXPECT_NE(SettingsStore(sim.dir.filePath("mem.ini")).readString("connect", "adr", "-"), "33");
 }
 
 TEST_F(ModuleScanWindowTest, StopEndsTheSearchWithWhatWasFound) {
@@ -145,16 +165,16 @@ TEST_F(ModuleScanWindowTest, APushAroundASearchNeverReachesTheBus) {
   window.lastAddress()->setValue(247);
   window.speedBox(1)->setChecked(false);  // 9600 alone: 1482 tries, about a minute
 
-  page.buttonPush()->click();
+  named<QPushButton>(page, "ButtonPush")->click();
   window.startButton()->click();
   bool pressedDuring = false;
   sim.bus.module().setReadHook([&](uint16_t, uint16_t) {
     if (pressedDuring || !sim.core->link.activity.busy()) return;
     pressedDuring = true;
     QCoreApplication::processEvents();  // the window hears of the search
-    EXPECT_FALSE(page.buttonPush()->isEnabled());
-    EXPECT_FALSE(page.buttonPull()->isEnabled());
-    EXPECT_FALSE(page.buttonRst()->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(page, "ButtonPush")->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(page, "ButtonPull")->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(page, "ButtonRst")->isEnabled());
     EXPECT_EQ(pressCommand(ctx, WorkerCommands::Push), "Команда не отправлена: идёт поиск модулей");
   });
   pass();
@@ -164,7 +184,7 @@ TEST_F(ModuleScanWindowTest, APushAroundASearchNeverReachesTheBus) {
   for (int i = 0; i < 3; ++i) pass();
   EXPECT_TRUE(sim.core->link.flags.moduleOnline);
   EXPECT_TRUE(commands.empty());
-  EXPECT_TRUE(page.buttonPush()->isEnabled());
+  EXPECT_TRUE(named<QPushButton>(page, "ButtonPush")->isEnabled());
   ASSERT_EQ(sim.prompter.boxes.size(), 1u);
   EXPECT_TRUE(sim.prompter.boxes[0].text.startsWith(
       "Команда «Вкатить/Включить» не отправлена: за 3 с после нажатия"));

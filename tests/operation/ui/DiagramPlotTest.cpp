@@ -9,6 +9,7 @@
 
 #include "operation/ui/DiagramPage.h"
 #include "operation/ui/DiagramPlot.h"
+#include "support/NamedWidget.h"
 #include "support/SimCore.h"
 
 namespace {
@@ -102,10 +103,13 @@ TEST_F(DiagramPlotTest, ClearEmptiesThePlotAndRestartsItsTime) {
   add(1, 1);
   add(2, 2);
   clock.advance(12345);
-  page.buttonResetDiag()->click();
+  named<QPushButton>(page, "ButtonResetDiag")->click();
   plot()->refresh();
   EXPECT_EQ(plot()->line()->dataCount(), 0);
   EXPECT_EQ(diagram().startTick, clock.tick());
+  // An empty plot keeps its range however often it is drawn.
+  for (int i = 0; i < 3; ++i) plot()->refresh();
+  EXPECT_EQ(plot()->yAxis->range(), QCPRange(0, 1));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "sim/MemoryLine.h"
 #include "sim/SimBus.h"
 #include "support/ModalAnswerer.h"
+#include "support/NamedWidget.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -54,7 +55,9 @@ class LogTimePageTest : public ::testing::Test {
   }
   LogTimePage* page() { return form->logTimePage(); }
   AppContext& core() { return form->context(); }
-  QPushButton* stopButton() { return form->progressPanel()->buttonStopReadingLog(); }
+  QPushButton* stopButton() {
+    return named<QPushButton>(*form->progressPanel(), "ButtonStopReadingLog");
+  }
   // One pass of the worker, then what it told the window.
   void pass() {
     core().link.cycle().pollPass();
@@ -78,7 +81,7 @@ class LogTimePageTest : public ::testing::Test {
 TEST_F(LogTimePageTest, LooksAsTheFormHasIt) {
   QTableWidget* log = page()->stringGridLog();
   ASSERT_EQ(log->columnCount(), 6);
-  const int widths[] = {50, 79, 76, 82, 312, 55};
+  const int widths[] = {50, 79, 76, 82, 312, 64};
   const char* headers[] = {"№", "Дата", "Время", "Тип", "Данные", "Данные"};
   for (int c = 0; c < 6; ++c) {
     EXPECT_EQ(log->columnWidth(c), widths[c]);
@@ -123,7 +126,7 @@ TEST_F(LogTimePageTest, LooksAsTheFormHasIt) {
 
 TEST_F(LogTimePageTest, ChoosingThePageAsksForTheLogState) {
   LogTimePage shown;
-  shown.bind(core().operation.context(), nullptr);
+  shown.bind(core().operation.context());
   shown.show();
   EXPECT_TRUE(core().link.commands.pending(WorkerCommands::LogTab));
 }

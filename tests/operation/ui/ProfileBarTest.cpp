@@ -105,7 +105,10 @@ TEST_F(ProfileBarTest, FreshProfIni) {
     QToolButton* button = bar->profileButton(n);
     EXPECT_EQ(button->objectName(), QStringLiteral("ToolButton%1").arg(16 + n));
     EXPECT_EQ(button->text(), QStringLiteral("Профиль %1").arg(n));
-    EXPECT_EQ(button->width(), 70);
+    // 70 pixels, or wider where the caption needs it: never cut, all alike.
+    EXPECT_GE(button->width(), 70);
+    EXPECT_GE(button->width(), button->sizeHint().width());
+    EXPECT_EQ(button->width(), bar->profileButton(1)->width());
   }
 
   bar->profileButton(2)->click();

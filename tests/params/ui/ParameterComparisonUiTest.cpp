@@ -52,6 +52,16 @@ class ParameterComparisonUiTest : public ::testing::Test, public SimCore {
         auto* write = named<QPushButton>(*dialog, "ButtonWriteDifferences");
         seen.writeOffered = !write->isHidden();
         const auto* grid = named<QTableWidget>(*dialog, "StringGridDifferences");
+        // It opens at a size that shows every note whole and the table above the buttons.
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+          if (!label->isHidden() && label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << label->text().toStdString();
+          }
+        }
+        if (!grid->isHidden()) {
+          EXPECT_LT(grid->geometry().bottom(), write->geometry().top());
+        }
         for (int r = 0; r < grid->rowCount(); ++r) {
           QStringList cells;
           for (int c = 0; c < grid->columnCount(); ++c) cells << grid->item(r, c)->text();
@@ -60,7 +70,7 @@ class ParameterComparisonUiTest : public ::testing::Test, public SimCore {
         (writeDifferences ? write : named<QPushButton>(*dialog, "ButtonCloseCompare"))->click();
       }
     });
-    button.click();
+    action.compareWithFile();
     EXPECT_TRUE(core->link.commands.pending(WorkerCommands::CompareWithFile));
     for (int pass = 0; pass < 3; ++pass) {
       cycle->pollPass();
@@ -72,8 +82,7 @@ class ParameterComparisonUiTest : public ::testing::Test, public SimCore {
   }
 
   QWidget window;
-  QPushButton button;
-  ParameterComparisonAction action{&window, core->parameters.context(), &button};
+  ParameterComparisonAction action{&window, core->parameters.context()};
   std::vector<int> written;
 };
 
