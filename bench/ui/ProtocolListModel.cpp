@@ -60,8 +60,14 @@ QVariant ProtocolListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ProtocolListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  static const char* const titles[ColumnCount] = {"Дата и время", "Заводской номер", "Оператор",
-                                                  "Итог", "Файл"};
-  return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
+  if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
+  // The list tells when a run started; the file's name carries when it ended.
+  static const char* const titles[ColumnCount] = {"Начало", "Заводской номер", "Оператор", "Итог",
+                                                  "Файл"};
+  static const char* const tips[ColumnCount] = {
+      "Дата и время начала испытания", nullptr, nullptr, nullptr,
+      "Имя файла: заводской номер, дата и время конца испытания"};
+  if (role == Qt::DisplayRole) return QString::fromUtf8(titles[section]);
+  if (role == Qt::ToolTipRole && tips[section]) return QString::fromUtf8(tips[section]);
+  return {};
 }
