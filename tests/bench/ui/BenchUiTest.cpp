@@ -358,6 +358,8 @@ TEST_F(BenchUiTest, ProtocolsListFilterCountAndOpen) {
                          "31.12.2024 23:50:00"}));
   EXPECT_EQ(column(ProtocolListModel::Outcome),
             (QStringList{"ПОВРЕЖДЁН: не протокол испытания", "ПРОЙДЕН", "ПРОЙДЕН", "НЕ ПРОЙДЕН"}));
+  // The damaged record's number, from its file's name.
+  EXPECT_EQ(column(ProtocolListModel::Serial), (QStringList{"C-3", "B-2", "A-1", "A-1"}));
   EXPECT_EQ(w->labelTotals()->text(),
             "Записей: 4   пройдено: 2   не пройдено: 1   прервано: 0   неисправность стенда: 0"
             "   повреждено: 1\nИзделий: 2   выход годных с первого раза: 1 из 2 (50 %)");
