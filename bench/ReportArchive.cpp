@@ -51,6 +51,15 @@ QDateTime timeOfFile(const QString& path) {
   return named.isValid() ? named : QFileInfo(path).lastModified();
 }
 
+// The serial number before the time in a name as TestReport gives it:
+// "SERIAL_yyyy-MM-dd_HH-mm-ss.csv", or "..._N.csv" when that name was taken.
+QString serialOfName(const QString& path) {
+  static const QRegularExpression named(
+      QStringLiteral("^(.+)_\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}(?:_\\d+)?\\.csv$"),
+      QRegularExpression::CaseInsensitiveOption);
+  return named.match(QFileInfo(path).fileName()).captured(1);
+}
+
 // The bytes of a report that tell whether it is whole: its first ones, up to the last whole line
 // read (the head and the heads of the tables), and its last ones.
 struct Excerpt {
@@ -160,6 +169,7 @@ QVector<QStringList> parseCsv(QStringView text, int maxRecords) {
 ArchivedRun readFile(const QString& path) {
   ArchivedRun run;
   run.file = path;
+  run.serialInName = serialOfName(path);
   const auto damaged = [&](const QString& why) {
     run.damage = why;
     run.outcome.reset();

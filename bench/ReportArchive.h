@@ -16,6 +16,9 @@ struct ArchivedRun {
   QString file;  // the report's path
   QDateTime started;
   QString serial;
+  // The serial number as the file's name carries it (TestReport::serialInName), empty when the
+  // name carries none: all that tells the unit of a damaged record whose head cannot be read.
+  QString serialInName;
   QString operatorName;
   std::optional<TestRecord::Outcome> outcome;  // none when damaged
   QString damage;                              // why it could not be read; empty when it was

@@ -3,17 +3,17 @@
 #include <QSet>
 #include <algorithm>
 
+#include "bench/TestReport.h"
+
 RunHistory::RunHistory(QVector<ArchivedRun> runs) : runs_(std::move(runs)) {
   std::stable_sort(runs_.begin(), runs_.end(), [](const ArchivedRun& a, const ArchivedRun& b) {
     return a.started < b.started;
   });
-  firstOfUnit_.resize(runs_.size());
-  QSet<QString> seen;
   for (int i = 0; i < runs_.size(); ++i) {
-    if (runs_[i].damaged()) continue;
+    const std::optional<TestRecord::Outcome> o = runs_[i].outcome;
+    if (o != TestRecord::Outcome::Passed && o != TestRecord::Outcome::Failed) continue;
     const QString unit = unitOf(i);
-    firstOfUnit_[i] = !seen.contains(unit);
-    seen.insert(unit);
+    if (!firstRun_.contains(unit)) firstRun_.insert(unit, i);
   }
 }
 
@@ -21,6 +21,13 @@ QString RunHistory::unitOf(int index) const {
   const QString serial = runs_[index].serial.trimmed();
   // A run without a serial number cannot be told from another unit's: a unit of its own.
   return serial.isEmpty() ? QStringLiteral("\n%1").arg(index) : serial;
+}
+
+bool RunHistory::ofUnit(const ArchivedRun& run, const QString& serial) const {
+  const QString read = run.serial.trimmed();
+  if (!read.isEmpty() || !run.damaged()) return read == serial;
+  // A damaged record whose head gives no number: the one its name carries, as names carry it.
+  return !run.serialInName.isEmpty() && run.serialInName == TestReport::serialInName(serial);
 }
 
 QVector<int> RunHistory::select(const HistoryFilter& filter) const {
@@ -31,8 +38,7 @@ QVector<int> RunHistory::select(const HistoryFilter& filter) const {
     const QDate day = run.started.date();
     if (filter.since.isValid() && day < filter.since) continue;
     if (filter.until.isValid() && day > filter.until) continue;
-    const bool serialKnown = !run.damaged() || !run.serial.trimmed().isEmpty();
-    if (!serial.isEmpty() && serialKnown && run.serial.trimmed() != serial) continue;
+    if (!serial.isEmpty() && !ofUnit(run, serial)) continue;
     if (filter.outcome && !run.damaged() && run.outcome != filter.outcome) continue;
     out << i;
   }
@@ -44,7 +50,7 @@ HistoryTotals RunHistory::totals(const QVector<int>& selection) const {
   QSet<QString> units;
   for (int i : selection) {
     const ArchivedRun& run = runs_[i];
-    ++t.tested;
+    ++t.records;
     if (run.damaged()) {
       ++t.damaged;
       continue;
@@ -67,29 +73,33 @@ HistoryTotals RunHistory::totals(const QVector<int>& selection) const {
     units.insert(unitOf(i));
   }
   t.units = units.size();
-  // The first run of each unit, wherever it stands in the archive: a unit that failed last
+  // Each unit by its first run, wherever it stands in the archive: a unit that failed last
   // week and passed today did not pass first time.
-  for (int i = 0; i < runs_.size(); ++i)
-    if (firstOfUnit_[i] && runs_[i].outcome == TestRecord::Outcome::Passed &&
-        units.contains(unitOf(i)))
-      ++t.firstPassUnits;
+  for (const QString& unit : units) {
+    const auto first = firstRun_.constFind(unit);
+    if (first == firstRun_.constEnd()) continue;
+    ++t.yieldUnits;
+    if (runs_[*first].outcome == TestRecord::Outcome::Passed) ++t.firstPassUnits;
+  }
   return t;
 }
 
 QString RunHistory::totalsLine(const HistoryTotals& t) {
   return QStringLiteral(
-             "итого %1: пройдено %2, не пройдено %3, прервано %4, неисправность стенда %5")
-      .arg(t.tested)
+             "итого %1: пройдено %2, не пройдено %3, прервано %4, неисправность стенда %5, "
+             "повреждено %6")
+      .arg(t.records)
       .arg(t.passed)
       .arg(t.failed)
       .arg(t.aborted)
-      .arg(t.benchFault);
+      .arg(t.benchFault)
+      .arg(t.damaged);
 }
 
 QString RunHistory::firstPassYieldText(const HistoryTotals& t) {
-  if (t.units == 0) return QStringLiteral("—");
+  if (t.yieldUnits == 0) return QStringLiteral("—");
   return QStringLiteral("%1 из %2 (%3 %)")
       .arg(t.firstPassUnits)
-      .arg(t.units)
-      .arg(qRound(100.0 * t.firstPassUnits / t.units));
+      .arg(t.yieldUnits)
+      .arg(qRound(100.0 * t.firstPassUnits / t.yieldUnits));
 }

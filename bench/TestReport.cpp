@@ -76,12 +76,17 @@ QString format(const TestRecord::Data& run) {
   return out;
 }
 
-QString defaultPath(const TestRecord::Data& run, const QString& settingsPath) {
-  QString serial;
-  for (const QChar c : run.unit.serial.trimmed())
-    serial += c.isLetterOrNumber() || c == '-' || c == '_' ? c : QChar('_');
+QString serialInName(const QString& serial) {
+  QString out;
+  for (const QChar c : serial.trimmed())
+    out += c.isLetterOrNumber() || c == '-' || c == '_' ? c : QChar('_');
   // A name stays well within what file systems take (255 bytes; a Cyrillic letter is two).
-  serial.truncate(kSerialInName);
+  out.truncate(kSerialInName);
+  return out;
+}
+
+QString defaultPath(const TestRecord::Data& run, const QString& settingsPath) {
+  const QString serial = serialInName(run.unit.serial);
   const QString base = (serial.isEmpty() ? QString() : serial + '_') +
                        run.ended.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
   const QDir dir(QFileInfo(settingsPath).absoluteDir().filePath(QStringLiteral("reports")));

@@ -23,6 +23,9 @@ struct SavedFile {
 QString format(const TestRecord::Data& run);
 // A field as the report writes it: quoted when it holds ";", a quote or a line end.
 QString field(QString text);
+// The serial number as a report's file name carries it: letters, digits, "-" and "_" kept,
+// anything else made "_", cut to a length every file system takes.
+QString serialInName(const QString& serial);
 // A new file in reports/ beside `settingsPath` (the working directory), named by the serial
 // number (when given), the date and the time; neither it nor its PDF exists yet.
 QString defaultPath(const TestRecord::Data& run, const QString& settingsPath);

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     const QVector<int> all = h.select({});
     const HistoryTotals t = h.totals(all);
     history.push_back(timer.nsecsElapsed() / 1e6);
-    if (t.tested != records) std::fprintf(stderr, "read %d of %d\n", t.tested, records);
+    if (t.records != records) std::fprintf(stderr, "read %d of %d\n", t.records, records);
     // The window as the user opens it: the folder read, the list and the totals drawn.
     timer.restart();
     if (r == 0)

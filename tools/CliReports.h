@@ -7,7 +7,9 @@
 // runs in `folder` (reports/ of the working directory), oldest first, one line per record:
 // "date;time;serial;operator;outcome;file" (the outcome as the report writes it; a field
 // holding ";" quoted as in the report), then "итого N: пройдено A, не пройдено B, прервано C,
-// неисправность стенда D". A damaged record is a line with the outcome "ПОВРЕЖДЁН" (it counts
-// in N alone) and why on standard error. Exit 0; 2 with `why` set on bad usage.
+// неисправность стенда D, повреждено E": N records, N = A+B+C+D+E. A damaged record is a line
+// with the outcome "ПОВРЕЖДЁН" (counted in E alone) and why on standard error; under --serial,
+// one whose head tells no serial number goes by the one its file's name carries, and one that
+// tells none is left out. Exit 0; 2 with `why` set on bad usage.
 int runCliReports(QTextStream& out, QTextStream& err, const QString& folder,
                   const QStringList& args, QString* why);

@@ -4,6 +4,15 @@
 #include <QColor>
 #include <QFileInfo>
 
+namespace {
+
+// A damaged record whose head gives no number: the one its file's name carries is shown.
+bool serialByName(const ArchivedRun& run) {
+  return run.damaged() && run.serial.isEmpty() && !run.serialInName.isEmpty();
+}
+
+}  // namespace
+
 ProtocolListModel::ProtocolListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ProtocolListModel::setHistory(RunHistory history) {
@@ -41,6 +50,10 @@ QVariant ProtocolListModel::data(const QModelIndex& index, int role) const {
       case When:
         return run.started.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
       case Serial:
+        if (serialByName(run))
+          return role == Qt::ToolTipRole ? QStringLiteral("%1 — по имени файла: протокол повреждён")
+                                               .arg(run.serialInName)
+                                         : run.serialInName;
         return run.serial;
       case Operator:
         return run.operatorName;
@@ -51,6 +64,8 @@ QVariant ProtocolListModel::data(const QModelIndex& index, int role) const {
         return role == Qt::ToolTipRole ? run.file : QFileInfo(run.file).fileName();
     }
   }
+  if (role == Qt::ForegroundRole && index.column() == Serial && serialByName(run))
+    return QBrush(QColor(0x80, 0x80, 0x80));
   if (role == Qt::ForegroundRole && index.column() == Outcome) {
     if (run.damaged() || run.outcome == TestRecord::Outcome::Failed)
       return QBrush(QColor(0xb0, 0x00, 0x00));
@@ -60,8 +75,14 @@ QVariant ProtocolListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ProtocolListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  static const char* const titles[ColumnCount] = {"Дата и время", "Заводской номер", "Оператор",
-                                                  "Итог", "Файл"};
-  return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
+  if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
+  // The list tells when a run started; the file's name carries when it ended.
+  static const char* const titles[ColumnCount] = {"Начало", "Заводской номер", "Оператор", "Итог",
+                                                  "Файл"};
+  static const char* const tips[ColumnCount] = {
+      "Дата и время начала испытания", nullptr, nullptr, nullptr,
+      "Имя файла: заводской номер, дата и время конца испытания"};
+  if (role == Qt::DisplayRole) return QString::fromUtf8(titles[section]);
+  if (role == Qt::ToolTipRole && tips[section]) return QString::fromUtf8(tips[section]);
+  return {};
 }

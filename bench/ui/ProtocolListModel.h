@@ -4,8 +4,9 @@
 
 #include "bench/RunHistory.h"
 
-// The runs of the history window, newest first: date and time, serial number, operator,
-// outcome (a damaged record says so, and why) and the report's file.
+// The runs of the history window, newest first: the date and time of the start, serial number,
+// operator, outcome (a damaged record says so, and why) and the report's file (named by the
+// time of the end).
 class ProtocolListModel : public QAbstractTableModel {
   Q_OBJECT
  public:

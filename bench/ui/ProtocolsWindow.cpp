@@ -96,6 +96,20 @@ ProtocolsWindow::ProtocolsWindow(const QString& reportsFolder, QWidget* parent)
   totals_ = new QLabel(this);
   totals_->setObjectName(QStringLiteral("LabelTotals"));
   totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  totals_->setToolTip(QStringLiteral(
+      "Записи — файлы протоколов в списке, по одному на испытание, повреждённые среди них.\n"
+      "Изделия — разные заводские номера в списке (испытание без номера — отдельное изделие).\n"
+      "Выход годных с первого раза — изделия списка, прошедшие своё первое испытание,\n"
+      "из изделий списка, у которых оно было. Первое испытание изделия — его первое испытание\n"
+      "с итогом ПРОЙДЕН или НЕ ПРОЙДЕН во всём архиве, даже вне отбора: испытание, прерванное\n"
+      "оператором или неисправностью стенда, первым не считается."));
+  yieldNote_ = new QLabel(
+      QStringLiteral("Первое испытание изделия — его первое испытание с итогом ПРОЙДЕН или "
+                     "НЕ ПРОЙДЕН; прерванные и неисправность стенда не в счёт."),
+      this);
+  yieldNote_->setObjectName(QStringLiteral("LabelYieldNote"));
+  yieldNote_->setWordWrap(true);
+  yieldNote_->setEnabled(false);
   auto* hint = new QLabel(QStringLiteral("Двойной щелчок открывает протокол (PDF)."), this);
   hint->setEnabled(false);
 
@@ -103,6 +117,7 @@ ProtocolsWindow::ProtocolsWindow(const QString& reportsFolder, QWidget* parent)
   layout->addLayout(filters);
   layout->addWidget(grid_, 1);
   layout->addWidget(totals_);
+  layout->addWidget(yieldNote_);
   layout->addWidget(hint);
   resize(fm.horizontalAdvance(QLatin1Char('x')) * 140, fm.height() * 36);
 
@@ -140,17 +155,18 @@ void ProtocolsWindow::applyFilter() {
   until_->setEnabled(period_->isChecked());
   model_->setFilter(filter());
   const HistoryTotals t = model_->history().totals(model_->selection());
-  QString text = QStringLiteral(
-                     "Испытано: %1   пройдено: %2   не пройдено: %3   прервано: %4   "
-                     "неисправность стенда: %5")
-                     .arg(t.tested)
-                     .arg(t.passed)
-                     .arg(t.failed)
-                     .arg(t.aborted)
-                     .arg(t.benchFault);
-  if (t.damaged > 0) text += QStringLiteral("   повреждено: %1").arg(t.damaged);
-  text += QStringLiteral("\nВыход годных с первого раза: ") + RunHistory::firstPassYieldText(t);
-  totals_->setText(text);
+  // The records by outcome, each in one field; then the units, counted apart.
+  totals_->setText(QStringLiteral("Записей: %1   пройдено: %2   не пройдено: %3   прервано: %4   "
+                                  "неисправность стенда: %5   повреждено: %6\n"
+                                  "Изделий: %7   выход годных с первого раза: %8")
+                       .arg(t.records)
+                       .arg(t.passed)
+                       .arg(t.failed)
+                       .arg(t.aborted)
+                       .arg(t.benchFault)
+                       .arg(t.damaged)
+                       .arg(t.units)
+                       .arg(RunHistory::firstPassYieldText(t)));
 }
 
 void ProtocolsWindow::openRow(int row) {
@@ -163,9 +179,11 @@ void ProtocolsWindow::openRow(int row) {
     return;
   }
   if (!opener_(pdf))
-    showMessageBox(
-        this, QMessageBox::Warning, QStringLiteral("Протоколы"),
-        QStringLiteral("Не удалось открыть протокол:\n") + QDir::toNativeSeparators(pdf));
+    showMessageBox(this, QMessageBox::Warning, QStringLiteral("Протоколы"),
+                   QStringLiteral("Не удалось открыть протокол: на этом компьютере нет "
+                                  "программы, которая открывает файлы PDF.\n"
+                                  "Протокол сохранён в файле:\n") +
+                       QDir::toNativeSeparators(pdf));
 }
 
 void ProtocolsWindow::showEvent(QShowEvent* event) {

@@ -16,9 +16,11 @@ class ProtocolListModel;
 
 // "Протоколы" (FormProtocols): what the line tested, from the reports in reports/. The runs
 // newest first, filtered by the days of their start, the serial number and the outcome; below
-// them the totals of what is shown with the first-pass yield. A double click opens the run's
-// protocol (PDF) with the system's viewer. The folder is read afresh whenever the window is
-// shown and on "Обновить"; damaged records are listed as such, and no file is ever changed.
+// them the totals of what is shown: the records by outcome, the units and their first-pass
+// yield, each unit by its first run that passed or failed. A double click opens the run's
+// protocol (PDF) with the system's viewer; without one, the message tells where the file is. The
+// folder is read afresh whenever the window is shown and on "Обновить"; damaged records are listed
+// as such, and no file is ever changed.
 class ProtocolsWindow : public QWidget {
   Q_OBJECT
  public:
@@ -39,6 +41,7 @@ class ProtocolsWindow : public QWidget {
   QComboBox* comboBoxOutcome() const { return outcome_; }
   QTableView* gridProtocols() const { return grid_; }
   QLabel* labelTotals() const { return totals_; }
+  QLabel* labelYieldNote() const { return yieldNote_; }
   ProtocolListModel* model() const { return model_; }
 
  protected:
@@ -58,5 +61,6 @@ class ProtocolsWindow : public QWidget {
   QPushButton* refresh_;
   QTableView* grid_;
   QLabel* totals_;
+  QLabel* yieldNote_;
   ProtocolListModel* model_;
 };

@@ -211,58 +211,98 @@ TEST(ReportArchive, OnlyRegularFilesAreReadAndOnlyTheirHeadAndEnd) {
   EXPECT_EQ(listed, expected);
 }
 
-// A unit tested twice, failed and then passed, is one unit and did not pass first time, even
-// where only its second run is shown; runs without a serial number are a unit each.
-TEST(RunHistory, FirstPassYieldCountsEachUnitByItsFirstRun) {
-  QVector<ArchivedRun> runs;
-  const auto add = [&](const char* serial, const char* stamp, Outcome o) {
-    ArchivedRun r;
-    r.serial = QString::fromUtf8(serial);
-    r.started = at(stamp);
-    r.outcome = o;
-    r.file = QStringLiteral("%1.csv").arg(runs.size());
-    runs << r;
+// The totals of a selection: every record in one field of the line, damaged ones as damaged
+// only; the units apart; a damaged record under a serial filter only when its head or its
+// file's name gives that number; the yield of the units shown, each by its first run that
+// passed or failed in the whole archive (a stopped or bench-fault run is not the first).
+TEST(RunHistory, TotalsOfASelection) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("reports");
+  const auto run = [&](const char* serial, const char* stamp, Outcome o) {
+    return writeReport(folder, recordedRun(QString::fromUtf8(serial), "Иванов", at(stamp), o));
   };
-  add("B-2", "2024-03-02 09:00:00", Outcome::Passed);
-  add("A-1", "2024-03-01 09:00:00", Outcome::Failed);  // out of order: the history sorts
-  add("A-1", "2024-03-04 09:00:00", Outcome::Passed);
-  add("", "2024-03-04 10:00:00", Outcome::Passed);
-  add("", "2024-03-04 11:00:00", Outcome::Aborted);
-  add(" C-3 ", "2024-03-05 09:00:00", Outcome::BenchFault);
-  add("C-3", "2024-03-05 10:00:00", Outcome::Passed);
-  ArchivedRun damaged;
-  damaged.file = "damaged.csv";
-  damaged.started = at("2024-03-05 12:00:00");
-  damaged.damage = "нет итога";
-  runs << damaged;
-  const RunHistory history(runs);
+  // Written out of order: the history sorts by the start.
+  run("A-1", "2024-03-04 09:00:00", Outcome::Passed);
+  run("A-1", "2024-03-01 09:00:00", Outcome::Failed);
+  run("B-2", "2024-03-02 09:00:00", Outcome::Aborted);  // stopped: B-2 passed first time
+  run("B-2", "2024-03-02 10:00:00", Outcome::Passed);
+  run("E-5", "2024-03-03 09:00:00", Outcome::Failed);
+  run("", "2024-03-04 10:00:00", Outcome::Passed);  // without a number: a unit each
+  run("", "2024-03-04 11:00:00", Outcome::Aborted);
+  run(" C-3 ", "2024-03-05 09:00:00", Outcome::BenchFault);  // not C-3's first run
+  run("C-3", "2024-03-05 10:00:00", Outcome::Failed);
+  run("C-3", "2024-03-06 09:00:00", Outcome::Passed);
+  run("D-4", "2024-03-06 10:00:00", Outcome::Interrupted);  // a unit with no first run yet
+  // Damaged: a head that gives the number, names that give it, and two that give none.
+  const QString cut = run("A-1", "2024-03-07 09:00:00", Outcome::Passed);
+  QFile f(cut);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray whole = f.readAll();
+  f.close();
+  ASSERT_TRUE(writeBytes(cut, whole.left(whole.indexOf("Шаги испытания"))));
+  for (const char* name : {"B-2_2024-03-08_09-00-00.csv", "СН_12_4_2024-03-08_10-00-00_2.csv",
+                           "2024-03-09_09-00-00.csv", "other.csv"})
+    ASSERT_TRUE(writeBytes(QDir(folder).filePath(QString::fromUtf8(name)), "мусор"));
+  const RunHistory history(ReportArchive::read(folder));
+  ASSERT_EQ(history.runs().size(), 16);
 
-  const HistoryTotals all = history.totals(history.select({}));
-  EXPECT_EQ(all.tested, 8);
-  EXPECT_EQ(all.passed, 4);
-  EXPECT_EQ(all.failed, 1);
-  EXPECT_EQ(all.aborted, 1);
-  EXPECT_EQ(all.benchFault, 1);
-  EXPECT_EQ(all.damaged, 1);
-  EXPECT_EQ(all.units, 5);           // A-1, B-2, C-3 and the two without a number
-  EXPECT_EQ(all.firstPassUnits, 2);  // B-2 and the first one without a number
-  EXPECT_EQ(RunHistory::firstPassYieldText(all), "2 из 5 (40 %)");
-  EXPECT_EQ(RunHistory::totalsLine(all),
-            "итого 8: пройдено 4, не пройдено 1, прервано 1, неисправность стенда 1");
-
-  HistoryFilter a;
-  a.serial = "A-1";
-  a.since = QDate(2024, 3, 3);  // only the second run of A-1
-  const HistoryTotals onlyPass = history.totals(history.select(a));
-  EXPECT_EQ(onlyPass.passed, 1);
-  EXPECT_EQ(onlyPass.damaged, 1);  // its number unknown, the damaged record may be A-1's
-  EXPECT_EQ(onlyPass.units, 1);
-  EXPECT_EQ(onlyPass.firstPassUnits, 0);
-
-  HistoryFilter failed;
-  failed.outcome = Outcome::Failed;
-  EXPECT_EQ(shownSerials(history, failed), (QStringList{"A-1", ""}));  // and the damaged one
-  EXPECT_EQ(RunHistory::firstPassYieldText(history.totals({})), "—");
+  const auto filter = [](const char* serial, QDate since, QDate until,
+                         std::optional<Outcome> o = std::nullopt) {
+    HistoryFilter f;
+    f.serial = QString::fromUtf8(serial);
+    f.since = since;
+    f.until = until;
+    f.outcome = o;
+    return f;
+  };
+  struct Case {
+    const char* name;
+    HistoryFilter filter;
+    const char* line;
+    int units;
+    const char* yield;
+  } cases[] = {
+      {"all", filter("", {}, {}),
+       "итого 16: пройдено 4, не пройдено 3, прервано 3, неисправность стенда 1, повреждено 5", 7,
+       "2 из 5 (40 %)"},
+      // Only the units shown: E-5, D-4 and the stopped unit without a number drop out.
+      {"passed", filter("", {}, {}, Outcome::Passed),
+       "итого 9: пройдено 4, не пройдено 0, прервано 0, неисправность стенда 0, повреждено 5", 4,
+       "2 из 4 (50 %)"},
+      {"stopped", filter("", {}, {}, Outcome::Aborted),
+       "итого 7: пройдено 0, не пройдено 0, прервано 2, неисправность стенда 0, повреждено 5", 2,
+       "1 из 1 (100 %)"},
+      {"B-2", filter("B-2", {}, {}),
+       "итого 3: пройдено 1, не пройдено 0, прервано 1, неисправность стенда 0, повреждено 1", 1,
+       "1 из 1 (100 %)"},
+      {"C-3", filter(" C-3", {}, {}),
+       "итого 3: пройдено 1, не пройдено 1, прервано 0, неисправность стенда 1, повреждено 0", 1,
+       "0 из 1 (0 %)"},
+      // Only A-1's second run and its damaged record: its first run failed, before the period.
+      {"A-1 later", filter("A-1", {2024, 3, 4}, {}),
+       "итого 2: пройдено 1, не пройдено 0, прервано 0, неисправность стенда 0, повреждено 1", 1,
+       "0 из 1 (0 %)"},
+      {"by the name", filter("СН 12;4", {}, {}),
+       "итого 1: пройдено 0, не пройдено 0, прервано 0, неисправность стенда 0, повреждено 1", 0,
+       "—"},
+      {"D-4", filter("D-4", {}, {}),
+       "итого 1: пройдено 0, не пройдено 0, прервано 1, неисправность стенда 0, повреждено 0", 1,
+       "—"},
+      {"until", filter("", {}, {2024, 3, 2}),
+       "итого 3: пройдено 1, не пройдено 1, прервано 1, неисправность стенда 0, повреждено 0", 2,
+       "1 из 2 (50 %)"},
+      {"none", filter("Z-9", {}, {}),
+       "итого 0: пройдено 0, не пройдено 0, прервано 0, неисправность стенда 0, повреждено 0", 0,
+       "—"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HistoryTotals t = history.totals(history.select(c.filter));
+    EXPECT_EQ(RunHistory::totalsLine(t), QString::fromUtf8(c.line));
+    EXPECT_EQ(t.records, t.passed + t.failed + t.aborted + t.benchFault + t.damaged);
+    EXPECT_EQ(t.units, c.units);
+    EXPECT_EQ(RunHistory::firstPassYieldText(t), QString::fromUtf8(c.yield));
+  }
 }
 
 // Whole days at both ends, oldest first, across the end of a month and of a year.

@@ -56,7 +56,8 @@ TEST_F(CliReports, OneLinePerRecordOldestFirstThenTheTotals) {
                 "2025-01-31;17:00:00;\"СН 12;4\";Петров П. П.;ПРЕРВАН "
                 "ОПЕРАТОРОМ;reports/СН_12_4_2025-01-31_17-01-35.csv",
                 "2025-02-01;09:00:00;;;НЕИСПРАВНОСТЬ СТЕНДА;reports/2025-02-01_09-01-35.csv",
-                "итого 5: пройдено 1, не пройдено 1, прервано 1, неисправность стенда 1",
+                "итого 5: пройдено 1, не пройдено 1, прервано 1, неисправность стенда 1, "
+                "повреждено 1",
             }));
   EXPECT_EQ(err, "reports/B-2_2025-01-15_10-00-00.csv: повреждён: не протокол испытания\n");
 }
@@ -69,21 +70,26 @@ TEST_F(CliReports, FiltersTakeWholeDaysAndTheSerialNumber) {
     for (int i = 0; i + 1 < out.size(); ++i) out[i] = out[i].section(';', 0, 1);
     return out;
   };
-  EXPECT_EQ(
-      times({"--since", "2025-01-01", "--until", "2025-01-31"}),
-      (QStringList{"2025-01-01;08:05:00", "2025-01-15;10:00:00", "2025-01-31;17:00:00",
-                   "итого 3: пройдено 1, не пройдено 0, прервано 1, неисправность стенда 0"}));
-  EXPECT_EQ(
-      times({"--until", "2024-12-31"}),
-      (QStringList{"2024-12-31;23:50:00",
-                   "итого 1: пройдено 0, не пройдено 1, прервано 0, неисправность стенда 0"}));
-  // The damaged record's number is unknown: it stays with every unit.
-  EXPECT_EQ(
-      times({"--serial", "A-1", "--since", "2025-01-02"}),
-      (QStringList{"2025-01-15;10:00:00",
-                   "итого 1: пройдено 0, не пройдено 0, прервано 0, неисправность стенда 0"}));
-  EXPECT_EQ(times({"--serial", "СН 12;4"}).mid(0, 2),
-            (QStringList{"2025-01-15;10:00:00", "2025-01-31;17:00:00"}));
+  EXPECT_EQ(times({"--since", "2025-01-01", "--until", "2025-01-31"}),
+            (QStringList{"2025-01-01;08:05:00", "2025-01-15;10:00:00", "2025-01-31;17:00:00",
+                         "итого 3: пройдено 1, не пройдено 0, прервано 1, неисправность стенда 0, "
+                         "повреждено 1"}));
+  EXPECT_EQ(times({"--until", "2024-12-31"}),
+            (QStringList{"2024-12-31;23:50:00",
+                         "итого 1: пройдено 0, не пройдено 1, прервано 0, неисправность стенда 0, "
+                         "повреждено 0"}));
+  // The damaged record's head tells no number; its file's name does: B-2.
+  EXPECT_EQ(times({"--serial", "A-1", "--since", "2025-01-02"}),
+            QStringList{"итого 0: пройдено 0, не пройдено 0, прервано 0, неисправность стенда 0, "
+                        "повреждено 0"});
+  EXPECT_EQ(times({"--serial", "B-2"}),
+            (QStringList{"2025-01-15;10:00:00",
+                         "итого 1: пройдено 0, не пройдено 0, прервано 0, неисправность стенда 0, "
+                         "повреждено 1"}));
+  EXPECT_EQ(times({"--serial", "СН 12;4"}),
+            (QStringList{"2025-01-31;17:00:00",
+                         "итого 1: пройдено 0, не пройдено 0, прервано 1, неисправность стенда 0, "
+                         "повреждено 0"}));
 }
 
 // A report cut short after its head says ПРОЙДЕН there, and is no record: it is listed as
@@ -100,28 +106,23 @@ TEST_F(CliReports, ARecordCutShortAfterItsHeadIsDamaged) {
 #ifndef _WIN32
   ASSERT_EQ(mkfifo(dir.filePath("reports/fifo.csv").toLocal8Bit().constData(), 0600), 0);
 #endif
+  // Under a serial number: the records of that unit, the damaged one among them; the damaged
+  // records of other units (B-2 by its name) or of none (the FIFO) are left out.
   EXPECT_EQ(run({"reports", "--serial", "C-3"}), 0);
-  // The damaged records of no known unit are shown with every unit.
-  QStringList expected = {
-      "2025-01-15;10:00:00;;;ПОВРЕЖДЁН;reports/B-2_2025-01-15_10-00-00.csv",
-      "2025-03-01;10:00:00;C-3;Иванов;ПРОЙДЕН;reports/C-3_2025-03-01_10-01-35.csv",
-      "2025-03-01;10:00:00;C-3;Иванов;ПОВРЕЖДЁН;reports/C-3_2025-03-02_10-00-00.csv",
-  };
-  QStringList shown = lines();
-  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(lines(),
+            (QStringList{
+                "2025-03-01;10:00:00;C-3;Иванов;ПРОЙДЕН;reports/C-3_2025-03-01_10-01-35.csv",
+                "2025-03-01;10:00:00;C-3;Иванов;ПОВРЕЖДЁН;reports/C-3_2025-03-02_10-00-00.csv",
+                "итого 2: пройдено 1, не пройдено 0, прервано 0, неисправность стенда 0, "
+                "повреждено 1",
+            }));
+  EXPECT_EQ(err, "reports/C-3_2025-03-02_10-00-00.csv: повреждён: нет строк результатов\n");
 #ifndef _WIN32
-  ASSERT_EQ(shown.size(), 5);
-  EXPECT_TRUE(shown[3].endsWith(";;;ПОВРЕЖДЁН;reports/fifo.csv")) << shown[3].toStdString();
-  shown.removeAt(3);
-  EXPECT_EQ(shown.last(), "итого 4: пройдено 1, не пройдено 0, прервано 0, неисправность стенда 0");
-#else
-  EXPECT_EQ(shown.last(), "итого 3: пройдено 1, не пройдено 0, прервано 0, неисправность стенда 0");
+  EXPECT_EQ(run({"reports"}), 0);
+  EXPECT_TRUE(lines().filter("fifo").value(0).endsWith(";;;ПОВРЕЖДЁН;reports/fifo.csv"))
+      << out.toStdString();
+  EXPECT_TRUE(lines().last().endsWith(", повреждено 3")) << out.toStdString();
 #endif
-  shown.removeLast();
-  EXPECT_EQ(shown, expected);
-  EXPECT_TRUE(
-      err.contains("reports/C-3_2025-03-02_10-00-00.csv: повреждён: нет строк результатов\n"))
-      << err.toStdString();
 }
 
 TEST_F(CliReports, BadUsageExitsTwo) {
@@ -135,7 +136,9 @@ TEST_F(CliReports, BadUsageExitsTwo) {
   }
   QDir(dir.filePath("reports")).removeRecursively();
   EXPECT_EQ(run({"reports"}), 0);
-  EXPECT_EQ(out, "итого 0: пройдено 0, не пройдено 0, прервано 0, неисправность стенда 0\n");
+  EXPECT_EQ(out,
+            "итого 0: пройдено 0, не пройдено 0, прервано 0, неисправность стенда 0, "
+            "повреждено 0\n");
 }
 
 }  // namespace

@@ -243,7 +243,8 @@ TEST_F(CliTest, TheOperatorIsRecordedAndKeptAndTheProtocolLiesBesideTheReport) {
             "Иванов И. И.");
   EXPECT_EQ(run({"reports"}), 0);
   EXPECT_EQ(outLines().last(),
-            "итого 2: пройдено 1, не пройдено 1, прервано 0, неисправность стенда 0");
+            "итого 2: пройдено 1, не пройдено 1, прервано 0, неисправность стенда 0, "
+            "повреждено 0");
 }
 
 // A protocol that cannot be written (a folder took its name during the run): said on standard

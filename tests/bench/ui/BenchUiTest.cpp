@@ -323,8 +323,9 @@ TEST_F(BenchUiTest, TheOperatorIsKeptAndEachRunLeavesItsProtocol) {
   EXPECT_EQ(form.testPage()->editOperator()->text(), "Козлова Е. В.");
 }
 
-// "Протоколы": the runs of reports/ newest first, damaged ones among them, the filters, the
-// totals of what is shown with the first-pass yield, and the PDF opened by a double click.
+// "Протоколы": the runs of reports/ newest first by their start, damaged ones among them, the
+// filters, the totals of what is shown (records, units, first-pass yield), and the PDF opened by
+// a double click, or where it is when no program opens it.
 TEST_F(BenchUiTest, ProtocolsListFilterCountAndOpen) {
   using O = TestRecord::Outcome;
   const QString reports = dir.filePath("reports");
@@ -346,20 +347,33 @@ TEST_F(BenchUiTest, ProtocolsListFilterCountAndOpen) {
       out << w->model()->index(r, c).data().toString();
     return out;
   };
+  const auto header = [&](int c, Qt::ItemDataRole role) {
+    return w->model()->headerData(c, Qt::Horizontal, role).toString();
+  };
+  EXPECT_EQ(header(ProtocolListModel::When, Qt::DisplayRole), "Начало");
+  EXPECT_EQ(header(ProtocolListModel::File, Qt::ToolTipRole),
+            "Имя файла: заводской номер, дата и время конца испытания");
   EXPECT_EQ(column(ProtocolListModel::When),
             (QStringList{"03.01.2025 10:00:00", "02.01.2025 09:00:00", "01.01.2025 08:05:00",
                          "31.12.2024 23:50:00"}));
   EXPECT_EQ(column(ProtocolListModel::Outcome),
             (QStringList{"ПОВРЕЖДЁН: не протокол испытания", "ПРОЙДЕН", "ПРОЙДЕН", "НЕ ПРОЙДЕН"}));
+  // The damaged record's number, from its file's name.
+  EXPECT_EQ(column(ProtocolListModel::Serial), (QStringList{"C-3", "B-2", "A-1", "A-1"}));
   EXPECT_EQ(w->labelTotals()->text(),
-            "Испытано: 4   пройдено: 2   не пройдено: 1   прервано: 0   неисправность стенда: 0"
-            "   повреждено: 1\nВыход годных с первого раза: 1 из 2 (50 %)");
+            "Записей: 4   пройдено: 2   не пройдено: 1   прервано: 0   неисправность стенда: 0"
+            "   повреждено: 1\nИзделий: 2   выход годных с первого раза: 1 из 2 (50 %)");
+  EXPECT_EQ(w->labelYieldNote()->text(),
+            "Первое испытание изделия — его первое испытание с итогом ПРОЙДЕН или НЕ ПРОЙДЕН; "
+            "прерванные и неисправность стенда не в счёт.");
 
+  // The damaged record's name says C-3: not A-1's.
   w->comboBoxOutcome()->setCurrentText("ПРОЙДЕН");
   w->editSerial()->setText("A-1");
-  EXPECT_EQ(column(ProtocolListModel::When),
-            (QStringList{"03.01.2025 10:00:00", "01.01.2025 08:05:00"}));
-  EXPECT_TRUE(w->labelTotals()->text().endsWith("с первого раза: 0 из 1 (0 %)"));
+  EXPECT_EQ(column(ProtocolListModel::When), QStringList{"01.01.2025 08:05:00"});
+  EXPECT_EQ(w->labelTotals()->text(),
+            "Записей: 1   пройдено: 1   не пройдено: 0   прервано: 0   неисправность стенда: 0"
+            "   повреждено: 0\nИзделий: 1   выход годных с первого раза: 0 из 1 (0 %)");
   w->comboBoxOutcome()->setCurrentIndex(0);
   w->editSerial()->clear();
   w->dateEditSince()->setDate(QDate(2025, 1, 1));
@@ -386,6 +400,16 @@ TEST_F(BenchUiTest, ProtocolsListFilterCountAndOpen) {
     EXPECT_TRUE(boxes.seen()[0].text.startsWith("Нет протокола PDF этого испытания:"));
   }
   EXPECT_EQ(opened.size(), 1);
+  w->setOpener([](const QString&) { return false; });
+  {
+    MessageBoxAnswerer boxes;
+    doubleClick(1);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text,
+              "Не удалось открыть протокол: на этом компьютере нет программы, которая открывает "
+              "файлы PDF.\nПротокол сохранён в файле:\n" +
+                  QDir::toNativeSeparators(TestReport::protocolPath(passed)));
+  }
   // Nothing of reports/ was changed.
   EXPECT_EQ(QDir(reports).entryList(QDir::Files).size(), 5);
 }
