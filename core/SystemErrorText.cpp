@@ -158,6 +158,8 @@ QString text(long code) {
 QString fromText(const QString& text) {
   const QString words = text.trimmed();
   if (words.isEmpty()) return text;
+  // Qt's words where the system gave no reason.
+  if (words == QLatin1String("Unknown error")) return QStringLiteral("Неизвестная ошибка");
   for (const QtWords& q : kQtWords)
     if (words == QLatin1String(q.text)) return posixText(q.code);
   for (const Reason& r : kReasons) {

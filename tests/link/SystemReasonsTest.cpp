@@ -85,6 +85,7 @@ TEST(SystemReasons, WordsQtPassesOn) {
             coded("Нет такого файла или устройства", ENOENT));
   EXPECT_EQ(systemerror::fromText("сервер закрыл соединение"), "сервер закрыл соединение");
   EXPECT_EQ(systemerror::fromText(QString()), QString());
+  EXPECT_EQ(systemerror::fromText("Unknown error"), "Неизвестная ошибка");
 
   QTemporaryDir dir;
   QFile file(dir.filePath("нет такой папки/mem.ini"));
