@@ -104,12 +104,14 @@ const Reason* windowsReason(unsigned long code) {
 // The system's own words for a code.
 QString posixWords(int code) { return QString::fromLocal8Bit(std::strerror(code)).trimmed(); }
 
+// In the language Qt asks for too, so that its texts compare equal.
 QString windowsWords(unsigned long code) {
 #ifdef _WIN32
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, DWORD(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+      nullptr, DWORD(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   const QString words = length ? QString::fromWCharArray(text, int(length)).trimmed() : QString();
   LocalFree(text);
   return words;

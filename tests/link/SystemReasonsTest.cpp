@@ -75,11 +75,16 @@ TEST(SystemReasons, AnUnknownCodeKeepsItsCode) {
 // Reasons Qt has put in words: the C library's (a file, QSerialPort on Linux) and Qt's own for
 // four codes; anything else is left as it is.
 TEST(SystemReasons, WordsQtPassesOn) {
+#ifndef _WIN32
   for (int code : {ENOENT, EACCES, EBUSY, EINVAL, ECONNREFUSED, ENODEV, EIO, ENOTTY}) {
     SCOPED_TRACE(code);
     const QString words = QString::fromLocal8Bit(std::strerror(code));
     EXPECT_EQ(systemerror::fromText(words), systemerror::posixText(code));
   }
+  const long missingFolder = ENOENT;
+#else
+  const long missingFolder = 3;  // ERROR_PATH_NOT_FOUND, in the words FormatMessage gives it
+#endif
   EXPECT_EQ(systemerror::fromText("Permission denied"), coded("Доступ запрещён", EACCES));
   EXPECT_EQ(systemerror::fromText("No such file or directory"),
             coded("Нет такого файла или устройства", ENOENT));
@@ -91,7 +96,7 @@ TEST(SystemReasons, WordsQtPassesOn) {
   QFile file(dir.filePath("нет такой папки/mem.ini"));
   EXPECT_FALSE(file.open(QIODevice::WriteOnly));
   EXPECT_EQ(systemerror::fromText(file.errorString()),
-            coded("Нет такого файла или устройства", ENOENT));
+            coded("Нет такого файла или устройства", missingFolder));
 }
 
 #ifndef _WIN32
