@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -60,6 +61,22 @@ TEST(CliTool, HelpIsRussian) {
     if (text.startsWith("tarvix-cli") || text.startsWith("[--")) continue;
     EXPECT_TRUE(text.contains(cyrillic)) << line.toStdString();
   }
+}
+
+// "Эхо адаптера" on (mem.ini) with an adapter that does not echo: reads work; a single-register
+// write reaches the module, but its reply is the request's copy, taken for the echo, and the
+// tool says to check the setting.
+TEST_F(CliOnSimulator, EchoTickedForAnAdapterThatDoesNotEcho) {
+  QFile mem(dir.filePath("mem.ini"));
+  ASSERT_TRUE(mem.open(QIODevice::WriteOnly));
+  mem.write("[connect]\r\necho=1\r\n");
+  mem.close();
+  EXPECT_EQ(run({"--port", "COM1", "read", "97", "1"}), CliTool::Ok) << err.toStdString();
+  EXPECT_EQ(run({"--port", "COM1", "write", "97", "5"}), CliTool::Failure);
+  EXPECT_EQ(err,
+            "Ошибка подтверждения записи из модуля: пришла только копия запроса: проверьте «Эхо "
+            "адаптера»\n");
+  EXPECT_EQ(bus.module().get(97), 5);
 }
 
 // Only the production test draws (its PDF protocol), so only it starts the GUI application; the
