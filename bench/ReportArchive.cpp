@@ -9,6 +9,7 @@
 
 #include "bench/TestReport.h"
 #include "core/Cp1251.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 
@@ -181,9 +182,10 @@ ArchivedRun readFile(const QString& path) {
   if (!QFileInfo(path).isFile()) return damaged(QStringLiteral("не обычный файл"));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    return damaged(QStringLiteral("не читается: ") + file.errorString());
+    return damaged(QStringLiteral("не читается: ") + systemerror::fromText(file.errorString()));
   const std::optional<Excerpt> excerpt = readExcerpt(file);
-  if (!excerpt) return damaged(QStringLiteral("не читается: ") + file.errorString());
+  if (!excerpt)
+    return damaged(QStringLiteral("не читается: ") + systemerror::fromText(file.errorString()));
   const QVector<QStringList> head = headRecords(excerpt->first);
   if (std::all_of(head.begin(), head.end(),
                   [](const QStringList& r) { return r.join(QString()).trimmed().isEmpty(); }))

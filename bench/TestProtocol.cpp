@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "bench/TestSettings.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 
@@ -402,14 +403,14 @@ TestReport::SavedFile write(const TestRecord::Data& run, const QString& path) {
     }
     painter.end();
   }
-  if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
+  if (!file.open(QIODevice::WriteOnly)) return failed(systemerror::fromText(file.errorString()));
   if (file.write(bytes) != bytes.size()) {
-    const QString why = file.errorString();
+    const QString why = systemerror::fromText(file.errorString());
     return failed(why.isEmpty() || file.error() == QFileDevice::NoError
                       ? QStringLiteral("диск заполнен")
                       : why);
   }
-  if (!file.commit()) return failed(file.errorString());
+  if (!file.commit()) return failed(systemerror::fromText(file.errorString()));
   return {path, QString()};
 }
 

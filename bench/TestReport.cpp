@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "core/SystemErrorText.h"
+
 namespace {
 
 using TestReport::field;
@@ -128,7 +130,7 @@ SavedFile write(const TestRecord::Data& run, const QString& file, const QString&
     done += std::max<qint64>(n, 0);
   }
   if (ok && out.commit()) return {path, QString()};
-  const QString why = out.errorString();
+  const QString why = systemerror::fromText(out.errorString());
   out.cancelWriting();
   return {path,
           QStringLiteral("Протокол не сохранён: %1 (%2)").arg(QDir::toNativeSeparators(path), why)};

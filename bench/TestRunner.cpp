@@ -19,11 +19,15 @@
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
+#include "link/Exchange.h"
 #include "link/LinkFlags.h"
+#include "link/LinkKeys.h"
 #include "link/ModbusRtuClient.h"
+#include "link/ModbusTexts.h"
 #include "operation/Commands.h"
 #include "params/StatusReader.h"
 #include "params/TableTransfer.h"
+#include "registers/BenchRegisters.h"
 
 namespace {
 
@@ -179,7 +183,13 @@ bool TestRunner::keepUnitValues() {
     why = QStringLiteral("собственные значения модуля не прочитаны: ") + why;
   }
   // Nothing of the unit is changed by a run that could not keep its values.
-  state.grid.setStep(QStringLiteral("Значения модуля"));
+  endUnstarted(QStringLiteral("Значения модуля"), why);
+  return false;
+}
+
+void TestRunner::endUnstarted(const QString& step, const QString& why) {
+  BenchState& state = ctx_.state;
+  state.grid.setStep(step);
   state.grid.addTestResult(why, ResultGrid::Result::Failed);
   state.record.noteBenchFault();
   benchcontrol::resetBench(ctx_);
@@ -189,6 +199,23 @@ bool TestRunner::keepUnitValues() {
   ctx_.verdicts.showMessage(QStringLiteral("Ошибка"), (QStringList{message} + unsaved).join('\n'),
                             Prompter::Icon::Error);
   ctx_.link().status.setPollTimerActive(true);
+}
+
+// An adapter that does not echo, with "Эхо адаптера" on, passes reads and block writes, but the
+// reply to a single-register write is byte for byte its request and is dropped as the echo: every
+// command the run sends would fail, each with a box of its own. R16, at rest since the bench was
+// reset, shows it first: it takes a block write of its outputs as they are, then the same as a
+// single-register write, whose only returning frame is the request's copy.
+bool TestRunner::echoAsSet() {
+  const LinkContext& link = ctx_.link();
+  if (link.mem.readInteger(linkkeys::kEcho) == 0) return true;
+  const uint8_t r16 = BenchBus(ctx_).r16Address();
+  WriteExchange x;
+  // A silent R16 is told of by the run's first step.
+  if (!modbus::writeRegisterAtRetry(link.client, x, r16, benchmap::Outputs, 0)) return true;
+  const ModbusResult single = link.client.writeOne(r16, benchmap::Outputs, 0);
+  if (single.ok() || !single.onlyRequestCopy) return true;
+  endUnstarted(QStringLiteral("Связь со стендом"), modbusText(single));
   return false;
 }
 
@@ -237,7 +264,7 @@ std::optional<QStringList> TestRunner::prepareRun() {
   for (int i = 0; i < kSteps; ++i)
     if (enabled(ctx_.tp, i)) steps << QString::fromUtf8(kStepTable[i].caption);
   state.record.startAttempt(steps, usedSettings());
-  if (!keepUnitValues()) return std::nullopt;
+  if (!echoAsSet() || !keepUnitValues()) return std::nullopt;
   return steps;
 }
 

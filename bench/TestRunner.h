@@ -59,6 +59,12 @@ class TestRunner {
   // The unit's own values read (twice in agreement) and written ahead to disk before anything
   // changes the unit; false when they could not be, the run then ended as the bench's fault.
   bool keepUnitValues();
+  // With "Эхо адаптера" on, whether the adapter echoes as set; false when it plainly does not
+  // (the run then ended as the bench's fault, in one message).
+  bool echoAsSet();
+  // Ends a run before anything of the unit changed, as the bench's fault: a red row under
+  // `step`, one message saying `why`.
+  void endUnstarted(const QString& step, const QString& why);
   // An enabled step that passed without a measurement: a red row, the run ends.
   bool failUnmeasured(int index);
   // Step `index` of the step table; its success.

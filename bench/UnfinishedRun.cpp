@@ -7,6 +7,7 @@
 
 #include "bench/ReportArchive.h"
 #include "core/SettingsStore.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::optional<UnfinishedRun> UnfinishedRun::read(const QString& file, QString* d
     return std::nullopt;
   };
   QFile probe(file);
-  if (!probe.open(QIODevice::ReadOnly)) return damaged(probe.errorString());
+  if (!probe.open(QIODevice::ReadOnly)) return damaged(systemerror::fromText(probe.errorString()));
   probe.close();
   const SettingsStore s(file);
   UnfinishedRun r;
@@ -109,7 +110,7 @@ bool UnfinishedRun::remove(const QString& file, QString* why) {
   QFile f(file);
   if (!f.exists() || f.remove()) return true;
   *why = QStringLiteral("Не удалось удалить файл %1: %2")
-             .arg(QDir::toNativeSeparators(file), f.errorString());
+             .arg(QDir::toNativeSeparators(file), systemerror::fromText(f.errorString()));
   return false;
 }
 

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "core/SystemErrorText.h"
+
 SessionJournal::SessionJournal(QString path, qint64 maxBytes)
     : path_(std::move(path)), maxBytes_(maxBytes) {}
 
@@ -36,7 +38,7 @@ void SessionJournal::append(const QString& text) {
     QFile file(path_);
     // Unbuffered, so that what did not fit can be taken back below.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-      failure = noteFailure(file.errorString());
+      failure = noteFailure(systemerror::fromText(file.errorString()));
     } else {
       const QByteArray line =
           (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
@@ -47,7 +49,7 @@ void SessionJournal::append(const QString& text) {
       // it is taken back, so the lines written once there is room again do not follow half a
       // line.
       if (file.write(line) != line.size()) {
-        failure = noteFailure(file.errorString());
+        failure = noteFailure(systemerror::fromText(file.errorString()));
         file.resize(before);
       }
     }

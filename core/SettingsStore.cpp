@@ -6,6 +6,7 @@
 #include "core/Cp1251.h"
 #include "core/Numbers.h"
 #include "core/Prompter.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
@@ -203,7 +204,7 @@ bool SettingsStore::flush() {
   // Written straight through, every byte is checked before the commit.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(file, bytes) ||
       !file.commit()) {
-    lastError_ = file.errorString();
+    lastError_ = systemerror::fromText(file.errorString());
     file.cancelWriting();
     return false;
   }

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/SystemErrorText.h"
 #include "link/FrameRecorder.h"
 
 BusMonitor::BusMonitor(QObject* parent) : QAbstractTableModel(parent) {}
@@ -178,7 +179,7 @@ QList<uint8_t> BusMonitor::addresses() const {
 bool BusMonitor::save(const QString& path, QString* error) const {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-    *error = file.errorString();
+    *error = systemerror::fromText(file.errorString());
     return false;
   }
   QByteArray text = QByteArrayLiteral(
@@ -186,7 +187,7 @@ bool BusMonitor::save(const QString& path, QString* error) const {
   text += "# " + countersText().toUtf8() + '\n';
   for (size_t row = 0; row < shown_.size(); ++row) text += frameAt(int(row)).line().toUtf8() + '\n';
   if (file.write(text) != text.size() || !file.commit()) {
-    *error = file.errorString();
+    *error = systemerror::fromText(file.errorString());
     return false;
   }
   return true;

@@ -23,6 +23,9 @@ struct ModbusResult {
   bool write = false;         // a write's: two failures read differently for a write
   uint8_t exceptionCode = 0;  // of an exception reply
   uint16_t count = 0;         // the registers read or written; the count refused
+  // NoReply of a function 6 write with "Эхо адаптера" on: the request's copy came back and
+  // nothing else. Its reply is that very copy, so the adapter may well not echo at all.
+  bool onlyRequestCopy = false;
 
   bool ok() const { return code == Code::Ok; }
   explicit operator bool() const { return ok(); }

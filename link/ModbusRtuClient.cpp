@@ -58,6 +58,9 @@ ExchangeOutcome outcomeOf(Code code) {
 // Big enough for a reply and a repeated one behind it, for the checks and the monitor to see.
 constexpr int kReplyCapacity = 1024;
 
+// Its reply is byte for byte its request.
+constexpr uint8_t kWriteSingleFunction = 6;
+
 }  // namespace
 
 ModbusRtuClient::ModbusRtuClient(SerialPortLink& port, const SettingsStore& mem, Clock& clock)
@@ -175,7 +178,11 @@ ModbusResult ModbusRtuClient::transact(const Transaction& t) {
         takeReply(t, line, reply, kReplyCapacity, s, fast, lineSettings);
     received = got.received;
     quietAfter = got.quietAfter;
-    if (!got.arrived) return failed(Code::NoReply, t.write);
+    if (!got.arrived) {
+      ModbusResult r = failed(Code::NoReply, t.write);
+      r.onlyRequestCopy = got.onlyEcho && t.write && t.request[1] == kWriteSingleFunction;
+      return r;
+    }
     uint8_t exceptionCode = 0;
     const rtu::Verdict verdict = t.check(reply, received, exceptionCode);
     if (verdict == rtu::Verdict::Ok) return ModbusResult{Code::Ok, t.write};

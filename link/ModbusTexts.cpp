@@ -16,6 +16,10 @@ QString modbusText(const ModbusResult& r) {
   };
   static const QString kWriteSendFailed = QStringLiteral("Ошибка передачи команды записи в модуль");
   static const QString kWriteNoReply = QStringLiteral("Ошибка подтверждения записи из модуля");
+  // With "Эхо адаптера" on, an adapter that does not echo makes every single-register write
+  // look unanswered: its reply is dropped as the echo.
+  static const QString kOnlyRequestCopy =
+      kWriteNoReply + QStringLiteral(": пришла только копия запроса: проверьте «Эхо адаптера»");
   static const QString kWriteWrongAddress =
       QStringLiteral("Ошибочный адрес модуля в ответе от модуля при записи");
   switch (r.code) {
@@ -23,6 +27,7 @@ QString modbusText(const ModbusResult& r) {
       if (r.write) return kWriteSendFailed;
       break;
     case Code::NoReply:
+      if (r.write && r.onlyRequestCopy) return kOnlyRequestCopy;
       if (r.write) return kWriteNoReply;
       break;
     case Code::WrongAddress:

@@ -3,11 +3,47 @@
 #include <QSerialPort>
 #include <algorithm>
 
+#include "core/SystemErrorText.h"
+
 #include <termios.h>
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #endif
+
+namespace {
+
+// The port's failure in the user's words: the system's reason where Qt passed it on, else by
+// the kind QSerialPort gives it (its own texts are English).
+QString reasonOf(const QSerialPort& port) {
+  const QString given = port.errorString();
+  const QString words = systemerror::fromText(given);
+  if (words != given) return words;
+  switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+      return QStringLiteral("Порт не найден");
+    case QSerialPort::PermissionError:
+      return QStringLiteral("Нет доступа к порту, или он занят другой программой");
+    case QSerialPort::OpenError:
+      return QStringLiteral("Порт уже открыт");
+    case QSerialPort::ResourceError:
+      return QStringLiteral("Порт пропал: устройство отключено");
+    case QSerialPort::ReadError:
+      return QStringLiteral("Ошибка чтения из порта");
+    case QSerialPort::WriteError:
+      return QStringLiteral("Ошибка записи в порт");
+    case QSerialPort::UnsupportedOperationError:
+      return QStringLiteral("Порт не поддерживает эту настройку");
+    case QSerialPort::TimeoutError:
+      return QStringLiteral("Истекло время ожидания порта");
+    case QSerialPort::NotOpenError:
+      return QStringLiteral("Порт не открыт");
+    default:
+      return QStringLiteral("Ошибка порта");
+  }
+}
+
+}  // namespace
 
 QtSerialLine::QtSerialLine(Clock& clock) : TimedSerialLine(clock) {}
 
@@ -16,13 +52,13 @@ QtSerialLine::~QtSerialLine() { close(); }
 bool QtSerialLine::open(const QString& device) {
   if (isOpen()) return true;
   if (device.isEmpty()) {
-    error_ = QStringLiteral("no port name");
+    error_ = QStringLiteral("не указано имя порта");
     return false;
   }
   port_ = std::make_unique<QSerialPort>();
   port_->setPortName(device);
   if (!port_->open(QIODevice::ReadWrite)) {
-    error_ = port_->errorString();
+    error_ = reasonOf(*port_);
     port_.reset();
     return false;
   }
@@ -61,7 +97,7 @@ bool QtSerialLine::applyLineSettings(const LineSettings& s) {
     ok = port_->setParity(parity) && ok;
   }
   ok = port_->setStopBits(s.twoStopBits ? QSerialPort::TwoStop : QSerialPort::OneStop) && ok;
-  if (!ok) error_ = port_->errorString();
+  if (!ok) error_ = reasonOf(*port_);
   return ok;
 }
 
@@ -80,7 +116,7 @@ void QtSerialLine::discardInput() {
 IoResult QtSerialLine::write(const uint8_t* data, int size, uint32_t waitMs) {
   if (!isOpen() || portFailed()) return IoResult::Failed;
   if (port_->write(reinterpret_cast<const char*>(data), size) != size) {
-    error_ = port_->errorString();
+    error_ = reasonOf(*port_);
     return IoResult::Failed;
   }
   // The bytes leave through the driver; wait for that within the caller's time and the
@@ -109,7 +145,7 @@ int QtSerialLine::takeAvailable(uint8_t* buffer, int maxBytes) {
   if (!isOpen()) return -1;
   const qint64 n = port_->read(reinterpret_cast<char*>(buffer), maxBytes);
   if (n < 0 || (n == 0 && portFailed())) {
-    error_ = port_->errorString();
+    error_ = reasonOf(*port_);
     return -1;
   }
   return int(n);

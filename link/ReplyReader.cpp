@@ -24,7 +24,7 @@ bool ReplyReader::awaitGap(uint8_t* bytes, int& got, uint64_t gapMicros) {
   return n == 0;
 }
 
-int ReplyReader::stripEcho(const Request& request, uint8_t* bytes, int& got, bool& decided) const {
+int ReplyReader::stripEcho(const Request& request, uint8_t* bytes, int& got, bool& decided) {
   if (decided) return 0;
   const int compared = std::min(got, request.length);
   if (!std::equal(bytes, bytes + compared, request.bytes)) {
@@ -35,6 +35,7 @@ int ReplyReader::stripEcho(const Request& request, uint8_t* bytes, int& got, boo
   std::memmove(bytes, bytes + request.length, size_t(got - request.length));
   got -= request.length;
   decided = true;
+  echoTaken_ = true;
   return 0;
 }
 
@@ -66,11 +67,20 @@ ReplyReader::Result ReplyReader::readAfterPause(const Request& request, uint8_t*
     int n = 0;
     const uint32_t elapsed = clock_.tick() - start;
     const uint32_t left = elapsed >= waitMs ? 0 : waitMs - elapsed;
-    if (line_.read(bytes + got, room - got, left, &n) != IoResult::Completed) return result;
+    const IoResult r = line_.read(bytes + got, room - got, left, &n);
     got += n;
     stripEcho(request, bytes, got, decided);
+    if (r != IoResult::Completed) {
+      result.onlyEcho = r == IoResult::Pending && echoTaken_ && got == 0;
+      return result;
+    }
     // The echo alone came within this read: the reply may still be on its way.
     if (got > 0 || n == 0 || clock_.tick() - start >= waitMs) break;
+  }
+  // Nothing but the request's own copy is no reply.
+  if (echoTaken_ && got == 0) {
+    result.onlyEcho = true;
+    return result;
   }
   result.arrived = true;
   result.received = std::min(got, capacity);
@@ -110,7 +120,10 @@ ReplyReader::Result ReplyReader::fast(const Request& request, uint8_t* reply, in
     // character time-out: the frame has stopped short.
     if ((r == IoResult::Completed && got > 0 && got < need) || (n == 0 && begun)) break;
   }
-  if (got == 0) return result;
+  if (got == 0) {
+    result.onlyEcho = echoTaken_;
+    return result;
+  }
   result.arrived = true;
   result.received = std::min(got, capacity);
   std::copy_n(bytes, result.received, reply);

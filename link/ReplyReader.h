@@ -28,6 +28,10 @@ class ReplyReader {
     bool arrived = false;     // false: no reply within the wait ("no reply" to the user)
     int received = 0;         // reply bytes in the buffer, the echo not counted
     bool quietAfter = false;  // fast: the frame gap of silence followed the complete frame
+    // With an echoing adapter: the request's copy came back and nothing after it. A function 6
+    // reply is byte for byte its request, so with an adapter that does not echo this is the
+    // module's reply taken for the echo.
+    bool onlyEcho = false;
   };
 
   // A read of `wanted` bytes (0: up to `capacity`) within `waitMs`; when it got them all, what
@@ -42,7 +46,7 @@ class ReplyReader {
  private:
   // Drops the echo from the head of `bytes` (`got` of them) once it is certain; returns the
   // number of echo bytes still possible at the head (0 once it is known there is none).
-  int stripEcho(const Request& request, uint8_t* bytes, int& got, bool& decided) const;
+  int stripEcho(const Request& request, uint8_t* bytes, int& got, bool& decided);
 
   Result readAfterPause(const Request& request, uint8_t* reply, int capacity, uint32_t waitMs);
   // Takes what comes within `gapMicros` after a complete frame; true when nothing did.
@@ -50,4 +54,5 @@ class ReplyReader {
 
   SerialLine& line_;
   Clock& clock_;
+  bool echoTaken_ = false;  // the request's copy was dropped from the head
 };

@@ -1,8 +1,8 @@
 #include "link/TcpSerialLine.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "core/SystemErrorText.h"
 #include "link/LinkSettings.h"
 
 #ifdef _WIN32
@@ -26,15 +26,6 @@ namespace {
 using Socket = SOCKET;
 int lastError() { return WSAGetLastError(); }
 bool wouldBlock(int e) { return e == WSAEWOULDBLOCK; }
-QString systemText(int code) {
-  wchar_t* text = nullptr;
-  FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, DWORD(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  QString out = text ? QString::fromWCharArray(text).trimmed() : QString::number(code);
-  LocalFree(text);
-  return out;
-}
 int pollSockets(pollfd* fds, int n, int ms) { return WSAPoll(fds, ULONG(n), ms); }
 void closeSocket(Socket s) { closesocket(s); }
 bool setNonBlocking(Socket s) {
@@ -54,7 +45,6 @@ bool startSockets() {
 using Socket = int;
 int lastError() { return errno; }
 bool wouldBlock(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINPROGRESS; }
-QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 int pollSockets(pollfd* fds, int n, int ms) { return ::poll(fds, nfds_t(n), ms); }
 void closeSocket(Socket s) { ::close(s); }
 bool setNonBlocking(Socket s) {
@@ -83,7 +73,7 @@ bool TcpSerialLine::open(const QString& device) {
   LinkSettings::NetworkPort address;
   if (!LinkSettings::isNetworkPort(device, &address))
     return fail(QStringLiteral("имя порта не вида АДРЕС:ПОРТ"));
-  if (!startSockets()) return fail(systemText(lastError()));
+  if (!startSockets()) return fail(systemerror::text(lastError()));
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -91,17 +81,13 @@ bool TcpSerialLine::open(const QString& device) {
   const QByteArray host = address.host.toUtf8();
   const QByteArray service = QByteArray::number(address.port);
   if (const int e = getaddrinfo(host.constData(), service.constData(), &hints, &found); e != 0) {
-#ifdef _WIN32
-    return fail(systemText(e));
-#else
-    return fail(QString::fromLocal8Bit(gai_strerror(e)));
-#endif
+    return fail(systemerror::addressText(e));
   }
   closedByServer_ = false;
   for (addrinfo* a = found; a && !isOpen(); a = a->ai_next) {
     const Socket s = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
     if (intptr_t(s) < 0 || !setNonBlocking(s)) {
-      fail(systemText(lastError()));
+      fail(systemerror::text(lastError()));
       if (intptr_t(s) >= 0) closeSocket(s);
       continue;
     }
@@ -116,12 +102,12 @@ bool TcpSerialLine::open(const QString& device) {
           getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 &&
           error != 0) {
         rc = -1;
-        fail(systemText(error));
+        fail(systemerror::text(error));
       } else if (rc != 0) {
         fail(QStringLiteral("сервер не ответил за %1 с").arg(kConnectMs / 1000));
       }
     } else if (rc != 0) {
-      fail(systemText(lastError()));
+      fail(systemerror::text(lastError()));
     }
     if (rc != 0) {
       closeSocket(s);
@@ -172,7 +158,7 @@ int TcpSerialLine::waitFor(bool out, uint32_t ms) {
   p.events = out ? POLLOUT : POLLIN;
   const int n = pollSockets(&p, 1, int(std::min<uint32_t>(ms, INT32_MAX)));
   if (n < 0) {
-    fail(systemText(lastError()));
+    fail(systemerror::text(lastError()));
     return -1;
   }
   if (n > 0 && !out && (p.revents & (POLLIN | POLLHUP | POLLERR))) return 1;
@@ -192,7 +178,7 @@ IoResult TcpSerialLine::write(const uint8_t* data, int size, uint32_t waitMs) {
       continue;
     }
     if (!wouldBlock(lastError())) {
-      fail(systemText(lastError()));
+      fail(systemerror::text(lastError()));
       return IoResult::Failed;
     }
     // The system's buffer is full: wait within the caller's time (0: the port's own limit).
@@ -213,7 +199,7 @@ int TcpSerialLine::takeAvailable(uint8_t* buffer, int maxBytes) {
     return -1;
   }
   if (wouldBlock(lastError())) return 0;
-  fail(systemText(lastError()));
+  fail(systemerror::text(lastError()));
   return -1;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/SystemErrorText.h"
+
 struct Win32SerialLine::Overlapped {
   OVERLAPPED record{};
 };
@@ -232,13 +234,4 @@ unsigned long Win32SerialLine::cancel() {
 
 void Win32SerialLine::setError(unsigned long code) { error_ = systemText(code); }
 
-QString Win32SerialLine::systemText(unsigned long code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  QString result = length ? QString::fromWCharArray(text, int(length)).trimmed()
-                          : QStringLiteral("Ошибка %1").arg(code);
-  LocalFree(text);
-  return result;
-}
+QString Win32SerialLine::systemText(unsigned long code) { return systemerror::windowsText(code); }

@@ -30,7 +30,7 @@ class Win32SerialLine : public SerialLine {
   IoResult read(uint8_t* buffer, int maxBytes, uint32_t waitMs, int* received) override;
   QString errorString() const override { return error_; }
 
-  // The system's text for a Win32 error code, without the trailing line break.
+  // The user's words for a Win32 error code, with the code (core/SystemErrorText.h).
   static QString systemText(unsigned long code);
 
  private:

@@ -7,6 +7,7 @@
 #include "core/SessionJournal.h"
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
+#include "core/SystemErrorText.h"
 #include "link/Exchange.h"
 #include "link/LinkFlags.h"
 #include "link/ModbusRtuClient.h"
@@ -37,7 +38,7 @@ void reportError(const ParameterContext& ctx, const QString& text) {
 bool canRead(const QString& path, QString* why) {
   QFile file(path);
   if (file.open(QIODevice::ReadOnly)) return true;
-  *why = file.errorString();
+  *why = systemerror::fromText(file.errorString());
   return false;
 }
 

@@ -246,6 +246,9 @@ if stage setup; then
     check "Start-menu entry" bash -c "find '$WINEPREFIX/drive_c' -name Tarvix.lnk | grep -q ."
     check "in the system's list of programs" \
       grep -qi 'Uninstall\\\\Tarvix' "$WINEPREFIX/system.reg"
+    program_version=$(sed -n 's/^project(Tarvix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    check "the list of programs names it by its version (Tarvix $program_version)" \
+      grep -qF "\"DisplayName\"=\"Tarvix $program_version\"" "$WINEPREFIX/system.reg"
     check "tarvix-cli.exe --help from the installed folder" \
       bash -c "cd '$run' && '$wine' 'C:\\Program Files\\Tarvix\\tarvix-cli.exe' --help | grep -q tarvix-cli"
     # The user's files, in the shortcut's working directory.

@@ -188,8 +188,11 @@ build_tarvix() {
   "${nice[@]}" cmake --build --preset windows -j"$jobs"
 }
 
+# The program's version, as its window shows it ("Версия ПО: 220.924"), from the project's
+# CMakeLists.txt: the setup program, its uninstaller and the list of programs name it so, not a
+# build (the build id is in the program's "О программе").
 version() {
-  git describe --tags --always --dirty 2>/dev/null || echo unknown
+  sed -n 's/^project(Tarvix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 }
 
 # dist/windows/Tarvix: the programs, the DLLs they load and nothing else.
@@ -231,6 +234,10 @@ make_installer() {
   step "Setup program and zip"
   local v
   v=$(version)
+  if ! grep -rqF "Версия ПО: $v\"" app/; then
+    echo "CMakeLists.txt says version '$v', the window another: make them one" >&2
+    exit 1
+  fi
   rm -f dist/Tarvix-*-setup.exe dist/Tarvix-*-windows.zip
   makensis -V2 -DVERSION="$v" -DSOURCE="$dist" -DOUTFILE="$root/dist/Tarvix-$v-setup.exe" \
     packaging/windows/tarvix.nsi

@@ -69,12 +69,12 @@ bool parseLogClockCommand(const QString& command, const QStringList& args, LogCl
   if (command == QLatin1String("log")) {
     out->what = LogClockCommand::Log;
     if (args.size() > 1) {
-      *why = QStringLiteral("wrong arguments for log");
+      *why = QStringLiteral("неверные аргументы команды log");
       return false;
     }
     int count = 0;
     if (args.size() == 1 && !parseInteger(args[0], &count)) {
-      *why = QStringLiteral("bad number: ") + args[0];
+      *why = QStringLiteral("log: нужно число записей, а не ") + args[0];
       return false;
     }
     // Taken as the page takes its field: at least one record, at most the counter.
@@ -86,7 +86,7 @@ bool parseLogClockCommand(const QString& command, const QStringList& args, LogCl
     return true;
   }
   if (args[0] != QLatin1String("set") || (args.size() != 1 && args.size() != 7)) {
-    *why = QStringLiteral("wrong arguments for clock");
+    *why = QStringLiteral("неверные аргументы команды clock");
     return false;
   }
   out->what = LogClockCommand::SetClock;

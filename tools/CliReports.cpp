@@ -16,20 +16,20 @@ bool parseFilter(const QStringList& args, HistoryFilter* filter, QString* why) {
   for (int i = 0; i < args.size(); i += 2) {
     const QString& option = args[i];
     if (i + 1 >= args.size()) {
-      *why = option + QStringLiteral(" needs a value");
+      *why = option + QStringLiteral(": не задано значение");
       return false;
     }
     const QString& value = args[i + 1];
     if (option == QLatin1String("--since") || option == QLatin1String("--until")) {
       QDate& day = option == QLatin1String("--since") ? filter->since : filter->until;
       if (!parseDay(value, &day)) {
-        *why = QStringLiteral("bad date (YYYY-MM-DD): ") + value;
+        *why = QStringLiteral("%1: неверная дата «%2», нужна ГГГГ-ММ-ДД").arg(option, value);
         return false;
       }
     } else if (option == QLatin1String("--serial") && !value.trimmed().isEmpty()) {
       filter->serial = value;
     } else {
-      *why = QStringLiteral("wrong arguments for reports: ") + option + ' ' + value;
+      *why = QStringLiteral("неверные аргументы команды reports: ") + option + ' ' + value;
       return false;
     }
   }

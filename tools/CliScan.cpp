@@ -11,8 +11,18 @@ namespace {
 
 QString duration(uint32_t ms) {
   const uint32_t s = (ms + 999) / 1000;
-  return s >= 60 ? QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60)
-                 : QStringLiteral("%1 s").arg(s);
+  return s >= 60 ? QStringLiteral("%1 мин %2 с").arg(s / 60).arg(s % 60)
+                 : QStringLiteral("%1 с").arg(s);
+}
+
+// A line setting as the progress names it: "19200 бит/с, чётность even, 2 стоп-бита".
+QString settingText(const ScanSetting& s) {
+  const QString parity =
+      s.parity == 0 ? QStringLiteral("без чётности") : QStringLiteral("чётность ") + s.parityName();
+  return QStringLiteral("%1 бит/с, %2, %3")
+      .arg(s.baud())
+      .arg(parity,
+           s.stopBitCount() == 2 ? QStringLiteral("2 стоп-бита") : QStringLiteral("1 стоп-бит"));
 }
 
 }  // namespace
@@ -22,7 +32,7 @@ bool parseScanArguments(const QStringList& args, ScanPlan* plan, QString* why) {
   for (int i = 0; i < args.size(); i += 2) {
     const QString& option = args[i];
     if (i + 1 >= args.size()) {
-      *why = option + QStringLiteral(" needs a value");
+      *why = option + QStringLiteral(": не задано значение");
       return false;
     }
     const QString& value = args[i + 1];
@@ -31,7 +41,7 @@ bool parseScanArguments(const QStringList& args, ScanPlan* plan, QString* why) {
       const qint64 first = ends.size() == 2 ? parseNumber(ends[0], 1, 247).value_or(0) : 0;
       const qint64 last = ends.size() == 2 ? parseNumber(ends[1], 1, 247).value_or(0) : 0;
       if (first == 0 || last == 0 || first > last) {
-        *why = QStringLiteral("--addresses needs A-B with 1 <= A <= B <= 247, not ") + value;
+        *why = QStringLiteral("--addresses: нужно A-B, где 1 <= A <= B <= 247, а не ") + value;
         return false;
       }
       plan->firstAddress = int(first);
@@ -43,7 +53,8 @@ bool parseScanArguments(const QStringList& args, ScanPlan* plan, QString* why) {
         const int* at =
             rate ? std::find(std::begin(kRates), std::end(kRates), int(*rate)) : std::end(kRates);
         if (at == std::end(kRates)) {
-          *why = QStringLiteral("--speeds takes 9600, 19200, 38400, 57600 and 115200, not ") + text;
+          *why = QStringLiteral("--speeds: допустимы 9600, 19200, 38400, 57600 и 115200, а не ") +
+                 text;
           return false;
         }
         const int index = int(at - std::begin(kRates));
@@ -51,7 +62,7 @@ bool parseScanArguments(const QStringList& args, ScanPlan* plan, QString* why) {
           plan->speeds.push_back(index);
       }
     } else {
-      *why = QStringLiteral("wrong arguments for scan: ") + option;
+      *why = QStringLiteral("неверные аргументы команды scan: ") + option;
       return false;
     }
   }
@@ -76,19 +87,27 @@ int runCliScan(QTextStream& out, QTextStream& err, LinkSession& session, const S
   timer.start();
   ModuleScan::Listener listener;
   listener.setting = [&](const ScanSetting& s, int done, int total, uint32_t leftMs) {
-    err << "scan: " << s.text() << ": tries " << done + 1 << '-' << done + plan.addressCount()
-        << " of " << total << ", about " << duration(leftMs) << " left" << Qt::endl;
+    err << QStringLiteral("поиск: %1: попытки %2-%3 из %4, осталось около %5")
+               .arg(settingText(s))
+               .arg(done + 1)
+               .arg(done + plan.addressCount())
+               .arg(total)
+               .arg(duration(leftMs))
+        << Qt::endl;
   };
   listener.found = [&](const FoundModule& m) {
     ++found;
     out << scanLine(m) << Qt::endl;
   };
   listener.refused = [&](const ScanSetting& s, const QString& why) {
-    err << "scan: skipped " << s.text() << ": the port refused it (" << why << ')' << Qt::endl;
+    err << QStringLiteral("поиск: пропущено %1: порт не принял эту настройку (%2)")
+               .arg(settingText(s), why)
+        << Qt::endl;
   };
   listener.addressesOnly = [&] {
-    err << "scan: a serial device server's line settings are set in the box: trying the "
-           "addresses only"
+    err << QStringLiteral(
+               "поиск: скорость, чётность и стоп-биты сервера последовательного порта задаются в "
+               "нём самом: перебираются только адреса")
         << Qt::endl;
   };
   const ModuleScan::Outcome outcome =
@@ -97,7 +116,11 @@ int runCliScan(QTextStream& out, QTextStream& err, LinkSession& session, const S
     err << QStringLiteral("Нет связи с портом") << Qt::endl;
     return 1;
   }
-  err << "scan: " << (outcome == ModuleScan::Outcome::Stopped ? "stopped, " : "") << found
-      << " found in " << duration(uint32_t(timer.elapsed())) << Qt::endl;
+  err << QStringLiteral("поиск: %1найдено %2 за %3")
+             .arg(outcome == ModuleScan::Outcome::Stopped ? QStringLiteral("остановлен, ")
+                                                          : QString())
+             .arg(found)
+             .arg(duration(uint32_t(timer.elapsed())))
+      << Qt::endl;
   return found > 0 ? 0 : 3;
 }

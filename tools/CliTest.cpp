@@ -124,6 +124,8 @@ int runCliTest(QTextStream& out, QTextStream& err, BenchSession& s, const QStrin
   for (const QString& line : run.unsaved) err << line << Qt::endl;
   const bool passed = run.outcome == TestRecord::Outcome::Passed;
   (passed ? out : err) << run.message << Qt::endl;
+  // The outcome last, in the report's words, for the line's scripts to read.
+  out << QStringLiteral("Итог;") << TestRecord::outcomeText(run.outcome) << Qt::endl;
   // A unit without its record cannot be filed, passed or not: the script must not go on.
   if (!reportSaved) return CliTool::ReportNotSaved;
   return passed ? CliTool::Ok : CliTool::Failure;

@@ -8,7 +8,8 @@ class BenchSession;
 
 // tarvix-cli test: the production test headless, on the same core code as the window, with
 // mem.ini and tp.ini from the working directory. Each result row is printed as it is completed
-// ("title;state;verdict", verdict ok, fail or empty), the final message last; the report goes
+// ("title;state;verdict", verdict ok, fail or empty), then the final message and, last, the
+// outcome as the report words it ("Итог;ПРОЙДЕН"); the report goes
 // to `reportFile` or, when empty, to reports/, its protocol (PDF) beside it; a file that could not
 // be written is said on standard error. The run is recorded under `operatorName`, kept in tp.ini;
 // without one, under the operator kept. Ctrl-C stops the test as "Стоп" does, so the bench and the

@@ -42,66 +42,73 @@ CliTool::~CliTool() = default;
 
 QString CliTool::usage() {
   return QStringLiteral(
-      "usage: tarvix-cli [--port NAME] [--adr N] [--trace] identify\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] read START COUNT [--repeat N]\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] write REG VALUE\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] write-multi START V1 V2 ...\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] params-save FILE\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] params-load FILE\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] params-diff FILE\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] log [COUNT]\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] clock\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] clock set [YYYY MM DD hh mm ss]\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] push | pull | reset\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] test [--report FILE] [--serial N]\n"
-      "                  [--operator NAME]\n"
-      "       tarvix-cli [--port NAME] [--adr N] [--trace] test --restore-pending\n"
-      "       tarvix-cli reports [--since YYYY-MM-DD] [--until YYYY-MM-DD] [--serial N]\n"
-      "       tarvix-cli [--port NAME] [--trace] scan [--addresses A-B] [--speeds 9600,19200,...]\n"
-      "NAME is a serial port, or HOST:PORT for a serial device server (RTU frames over TCP).\n"
-      "params-save reads the module's main parameter tables into FILE (nothing is saved unless\n"
-      "every block was read whole); params-load checks that FILE is of the module's firmware\n"
-      "version and writes the values that differ, reads them back and prints one line\n"
-      "\"REG OLD -> NEW\" per register that reads back as written (exit 1 when one does not).\n"
-      "params-diff compares the module's main tables, read afresh, with FILE (same version check)\n"
-      "and prints one line \"table;name;register;module;file\" per register that differs; exit 0\n"
-      "when nothing differs, 3 when something does.\n"
-      "log fetches COUNT records of the module's event log (default: all unread) as the log page\n"
-      "does and prints one line per record, the table's six columns joined by \";\".\n"
-      "clock prints the module clock as DD.MM.YYYY HH:MM:SS; clock set writes the computer's\n"
-      "local time, or the time given.\n"
-      "push, pull and reset send the command unless the module already executes it.\n"
-      "--adr 0 is the broadcast: write and write-multi go to every module and wait for no\n"
-      "reply; every other command is refused with it.\n"
-      "test runs the production test with tp.ini of the working directory: one line\n"
-      "\"step;state;verdict\" (verdict ok, fail or empty) per result row, the final message\n"
-      "last; its report goes to FILE or reports/, its protocol (PDF) beside it under the same\n"
-      "name. --operator names who tests (kept in tp.ini for the next runs). Exit 0 passed, 1\n"
-      "failed or aborted (Ctrl-C, SIGTERM and SIGHUP stop it as \"Стоп\" does), 4 its report\n"
-      "(CSV) could not be written, whatever the outcome (why on standard error). Refused, exit\n"
-      "2: bench settings the run cannot take (each named as [section] key with its value and\n"
-      "the range allowed), or a --report FILE that, or whose PDF, exists already: a record is\n"
-      "never written over; or a run left unfinished (reports/unfinished-run.ini) whose unit\n"
-      "must first get its values back: nothing is done.\n"
-      "test --restore-pending writes the values such a run saved back into the unit on the\n"
-      "bench (it must be that run's unit) and records the run as ПРЕРВАН; exit 0 restored or\n"
-      "nothing to restore, 1 not restored.\n"
-      "reports lists the runs in reports/ oldest first, one line\n"
-      "\"date;time;serial;operator;outcome;file\" each (a damaged report: outcome ПОВРЕЖДЁН, why\n"
-      "on standard error), then \"итого N: пройдено A, не пройдено B, прервано C, неисправность\n"
-      "стенда D, повреждено E\": N records (not units), N = A+B+C+D+E; --since and --until take\n"
-      "the days of the start, both included; under --serial a damaged report whose head gives\n"
-      "no serial goes by the one in its file name, and is left out when that has none.\n"
-      "scan finds the modules on the line: it tries each line setting (the speeds given, default\n"
-      "9600 to 115200, each parity and stop bit count; mem.ini's settings first) and each\n"
-      "address (default 1-247) with a short read of the firmware version, and writes nothing.\n"
-      "One line per module found: ADDRESS;BAUD;FIRMWARE;REVISION;PARITY;STOPBITS (parity none,\n"
-      "even or odd; stop bits 1 or 2; firmware and revision empty for a device that answered\n"
-      "without them). Progress on standard error. Exit 0 found, 3 none, 1 the port failed.\n"
-      "--trace, before the command, prints every frame sent and received on standard error,\n"
-      "one line each: time;TX|RX;address;function;first register;count;values;bytes;result;\n"
-      "attempt (result OK or the exchange's error text).\n"
-      "Link and timing settings come from mem.ini in the working directory.");
+      "Использование: tarvix-cli [--port ИМЯ] [--adr N] [--trace] identify\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] read НАЧАЛО ЧИСЛО [--repeat N]\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] write РЕГИСТР ЗНАЧЕНИЕ\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] write-multi НАЧАЛО З1 З2 ...\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] params-save ФАЙЛ\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] params-load ФАЙЛ\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] params-diff ФАЙЛ\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] log [ЧИСЛО]\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] clock\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] clock set [ГГГГ ММ ДД чч мм сс]\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] push | pull | reset\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] test [--report ФАЙЛ] [--serial НОМЕР]\n"
+      "                  [--operator ФИО]\n"
+      "       tarvix-cli [--port ИМЯ] [--adr N] [--trace] test --restore-pending\n"
+      "       tarvix-cli reports [--since ГГГГ-ММ-ДД] [--until ГГГГ-ММ-ДД] [--serial НОМЕР]\n"
+      "       tarvix-cli [--port ИМЯ] [--trace] scan [--addresses A-B] [--speeds 9600,19200,...]\n"
+      "ИМЯ: последовательный порт или УЗЕЛ:ПОРТ сервера последовательного порта (кадры RTU\n"
+      "поверх TCP).\n"
+      "params-save читает основные таблицы параметров модуля в ФАЙЛ (файл не пишется, если хоть\n"
+      "один блок не прочитан целиком); params-load проверяет, что ФАЙЛ той же версии прошивки,\n"
+      "что и модуль, записывает отличающиеся значения, читает их обратно и выводит по строке\n"
+      "\"РЕГИСТР СТАРОЕ -> НОВОЕ\" на каждый регистр, прочитанный таким, как записан (код 1,\n"
+      "если хоть один не таков).\n"
+      "params-diff сравнивает основные таблицы модуля, прочитанные заново, с ФАЙЛОМ (с той же\n"
+      "проверкой версии) и выводит по строке \"таблица;имя;регистр;модуль;файл\" на каждый\n"
+      "отличающийся регистр; код 0, если отличий нет, 3, если есть.\n"
+      "log читает ЧИСЛО записей журнала событий модуля (по умолчанию все непрочитанные), как\n"
+      "страница журнала, и выводит по строке на запись: шесть столбцов таблицы через \";\".\n"
+      "clock выводит часы модуля как ДД.ММ.ГГГГ ЧЧ:ММ:СС; clock set записывает местное время\n"
+      "компьютера или заданное.\n"
+      "push, pull и reset посылают команду, если модуль её ещё не выполняет.\n"
+      "--adr 0 - широковещательный адрес: write и write-multi уходят всем модулям без ожидания\n"
+      "ответа; любая другая команда с ним отклоняется.\n"
+      "test проводит испытание по tp.ini рабочей папки: по строке \"шаг;состояние;вердикт\"\n"
+      "(вердикт ok, fail или пусто) на каждую строку результатов, затем итоговое сообщение и\n"
+      "последней строкой исход, как в протоколе: \"Итог;ПРОЙДЕН\" (или НЕ ПРОЙДЕН, ПРЕРВАН\n"
+      "ОПЕРАТОРОМ, НЕИСПРАВНОСТЬ СТЕНДА, ПРЕРВАН). Протокол (CSV) пишется в ФАЙЛ или в\n"
+      "reports/, PDF рядом с ним под тем же именем. --operator задаёт испытателя (он\n"
+      "сохраняется в tp.ini для следующих испытаний). Код 0 - пройдено, 1 - не пройдено или\n"
+      "прервано (Ctrl-C, SIGTERM и SIGHUP останавливают испытание, как кнопка \"Стоп\"), 4 -\n"
+      "протокол (CSV) не записан, каков бы ни был исход (причина в потоке ошибок). Отказ,\n"
+      "код 2: настройки стенда, с которыми испытание невозможно (каждая названа как [раздел]\n"
+      "ключ со значением и допустимым диапазоном), или --report ФАЙЛ, который (или его PDF)\n"
+      "уже существует: протокол не пишется поверх другого; или незавершённое испытание\n"
+      "(reports/unfinished-run.ini), модулю которого сначала нужно вернуть его значения:\n"
+      "ничего не делается.\n"
+      "test --restore-pending записывает значения, сохранённые таким испытанием, обратно в модуль\n"
+      "на стенде (это должен быть модуль того испытания) и записывает испытание как ПРЕРВАН;\n"
+      "код 0 - восстановлено или нечего восстанавливать, 1 - не восстановлено.\n"
+      "reports выводит испытания из reports/ от старых к новым, по строке\n"
+      "\"дата;время;номер;испытатель;итог;файл\" (повреждённый протокол: итог ПОВРЕЖДЁН,\n"
+      "причина в потоке ошибок), затем \"итого N: пройдено A, не пройдено B, прервано C,\n"
+      "неисправность стенда D, повреждено E\": N - записи (не изделия), N = A+B+C+D+E;\n"
+      "--since и --until задают дни начала испытаний, оба включительно; при --serial\n"
+      "повреждённый протокол без номера в заголовке идёт по номеру из имени файла, а без него\n"
+      "не выводится.\n"
+      "scan ищет модули на линии: перебирает настройки линии (заданные скорости, по умолчанию от\n"
+      "9600 до 115200, каждую чётность и число стоп-битов; первыми - настройки из mem.ini) и\n"
+      "адреса (по умолчанию 1-247), коротко читая версию прошивки, и ничего не записывает.\n"
+      "По строке на найденный модуль: АДРЕС;СКОРОСТЬ;ПРОШИВКА;РЕВИЗИЯ;ЧЁТНОСТЬ;СТОПБИТЫ\n"
+      "(чётность none, even или odd; стоп-битов 1 или 2; прошивка и ревизия пусты у устройства,\n"
+      "ответившего без них). Ход поиска - в потоке ошибок. Код 0 - найдено, 3 - ничего, 1 -\n"
+      "отказ порта.\n"
+      "--trace перед командой выводит в поток ошибок каждый посланный и принятый кадр, по\n"
+      "строке: время;TX|RX;адрес;функция;первый регистр;число;значения;байты;результат;попытка\n"
+      "(результат OK или текст ошибки обмена).\n"
+      "Настройки связи и времени берутся из mem.ini рабочей папки.");
 }
 
 bool CliTool::draws(const QStringList& args) {
@@ -119,7 +126,8 @@ int CliTool::fail(const QString& text) {
 }
 
 int CliTool::bad(const QString& why) {
-  err_ << why << '\n' << usage() << Qt::endl;
+  // One line of what is wrong: the whole usage is --help's, and would bury it.
+  err_ << why << QStringLiteral(" (справка: tarvix-cli --help)") << Qt::endl;
   return Usage;
 }
 
@@ -159,17 +167,20 @@ bool CliTool::takeOptions(QStringList& args, QString* why) {
       continue;
     }
     if (args.isEmpty()) {
-      *why = option + QStringLiteral(" needs a value");
+      *why = option + QStringLiteral(": не задано значение");
       return false;
     }
     const QString value = args.takeFirst();
     int adr = 0;
     if (option == QLatin1String("--port")) {
       mem.writeString(linkkeys::kPort, value);
-    } else if (option == QLatin1String("--adr") && parseNumber(value, 0, 255, &adr)) {
+    } else if (option != QLatin1String("--adr")) {
+      *why = QStringLiteral("неизвестный параметр: ") + option;
+      return false;
+    } else if (parseNumber(value, 0, 255, &adr)) {
       mem.writeInteger(linkkeys::kAddress, adr);
     } else {
-      *why = QStringLiteral("bad option: ") + option + ' ' + value;
+      *why = QStringLiteral("--adr: нужен адрес от 0 до 255, а не ") + value;
       return false;
     }
   }
@@ -193,7 +204,7 @@ int CliTool::run(const QStringList& argsIn) {
   if (!takeOptions(args, &why)) {
     exit = bad(why);
   } else if (args.isEmpty()) {
-    exit = bad(QStringLiteral("no command"));
+    exit = bad(QStringLiteral("не указана команда"));
   } else {
     const QString name = args.takeFirst();
     const Command command = commandNamed(name);
@@ -201,11 +212,11 @@ int CliTool::run(const QStringList& argsIn) {
     const bool broadcast =
         session_->link.client().moduleAddress() == ModbusRtuClient::kBroadcastAddress;
     if (!command)
-      exit = bad(QStringLiteral("unknown command: ") + name);
+      exit = bad(QStringLiteral("неизвестная команда: ") + name);
     else if (broadcast && command != &CliTool::write && command != &CliTool::scan &&
              command != &CliTool::reports)
-      exit =
-          bad(QStringLiteral("address 0 is the broadcast: only write and write-multi can use it"));
+      exit = bad(
+          QStringLiteral("адрес 0 - широковещательный: по нему можно только write и write-multi"));
     else
       exit = (this->*command)(name, args);
   }
@@ -215,7 +226,7 @@ int CliTool::run(const QStringList& argsIn) {
 }
 
 int CliTool::identify(const QString& name, const QStringList& args) {
-  if (!args.isEmpty()) return bad(QStringLiteral("wrong arguments for ") + name);
+  if (!args.isEmpty()) return bad(QStringLiteral("неверные аргументы команды ") + name);
   if (!openPort()) return Failure;
   ModbusRtuClient& client = session_->link.client();
   ReadExchange x;
@@ -233,10 +244,10 @@ int CliTool::read(const QString& name, const QStringList& args) {
   int first = 0, count = 0, repeat = 1;
   const bool repeated = args.size() == 4 && args[2] == QLatin1String("--repeat");
   if (repeated && !parseNumber(args[3], 1, 1000000, &repeat))
-    return bad(QStringLiteral("--repeat needs a count"));
+    return bad(QStringLiteral("--repeat: нужно число повторов от 1 до 1000000, а не ") + args[3]);
   if ((args.size() != 2 && !repeated) || !parseNumber(args[0], 0, 65535, &first) ||
       !parseNumber(args[1], 1, 125, &count))
-    return bad(QStringLiteral("wrong arguments for ") + name);
+    return bad(QStringLiteral("неверные аргументы команды ") + name);
   if (const int refused = refuseLongBlock(8, 5 + 2 * count, count)) return refused;
   if (!openPort()) return Failure;
   ReadExchange x;
@@ -254,13 +265,14 @@ int CliTool::write(const QString& name, const QStringList& args) {
   std::vector<uint16_t> numbers;
   for (const QString& arg : args) {
     int v = 0;
-    if (!parseNumber(arg, 0, 65535, &v)) return bad(QStringLiteral("bad number: ") + arg);
+    if (!parseNumber(arg, 0, 65535, &v))
+      return bad(QStringLiteral("%1: нужно число от 0 до 65535, а не %2").arg(name, arg));
     numbers.push_back(uint16_t(v));
   }
   const bool single = name == QLatin1String("write");
   const size_t n = numbers.size();
   if ((single && n != 2) || (!single && (n < 2 || n > 124)))
-    return bad(QStringLiteral("wrong arguments for ") + name);
+    return bad(QStringLiteral("неверные аргументы команды ") + name);
   if (!single)
     if (const int refused = refuseLongBlock(9 + 2 * int(n - 1), 8, int(n - 1))) return refused;
   if (!openPort()) return Failure;
@@ -273,7 +285,7 @@ int CliTool::write(const QString& name, const QStringList& args) {
   if (!(single ? modbus::writeRegister(client, x) : modbus::writeRegisters(client, x)))
     return fail(x.error);
   if (x.slaveAddress == ModbusRtuClient::kBroadcastAddress)
-    out_ << "broadcast sent to address 0; no reply is expected" << Qt::endl;
+    out_ << QStringLiteral("отправлено широковещательно по адресу 0; ответа не ждём") << Qt::endl;
   return Ok;
 }
 
@@ -287,7 +299,7 @@ int CliTool::logOrClock(const QString& name, const QStringList& args) {
 }
 
 int CliTool::moduleCommand(const QString& name, const QStringList& args) {
-  if (!args.isEmpty()) return bad(QStringLiteral("wrong arguments for ") + name);
+  if (!args.isEmpty()) return bad(QStringLiteral("неверные аргументы команды ") + name);
   using modulemap::Command;
   const Command command = name == QLatin1String("push")   ? Command::Push
                           : name == QLatin1String("pull") ? Command::Pull
@@ -306,7 +318,7 @@ int CliTool::productionTest(const QString&, const QStringList& args) {
   std::optional<QString> operatorName;
   for (int i = 0; i < args.size(); i += 2) {
     if (i + 1 >= args.size() || args[i + 1].isEmpty())
-      return bad(QStringLiteral("wrong arguments for test"));
+      return bad(QStringLiteral("test: ") + args[i] + QStringLiteral(": не задано значение"));
     if (args[i] == QLatin1String("--report"))
       report = args[i + 1];
     else if (args[i] == QLatin1String("--serial"))
@@ -314,7 +326,7 @@ int CliTool::productionTest(const QString&, const QStringList& args) {
     else if (args[i] == QLatin1String("--operator"))
       operatorName = args[i + 1];
     else
-      return bad(QStringLiteral("wrong arguments for test"));
+      return bad(QStringLiteral("test: неизвестный параметр: ") + args[i]);
   }
   return runCliTest(out_, err_, *session_, report, serial, operatorName);
 }
@@ -356,7 +368,7 @@ int CliTool::scan(const QString&, const QStringList& args) {
 
 int CliTool::parameterFile(const QString& name, const QStringList& args) {
   if (args.size() != 1 || args.first().isEmpty())
-    return bad(QStringLiteral("wrong arguments for ") + name);
+    return bad(name + QStringLiteral(": укажите один ФАЙЛ"));
   const QString& file = args.first();
   BenchSession& s = *session_;
   const auto linkFailure = [&] { return fail(s.link.status.text(StatusLine::Link)); };

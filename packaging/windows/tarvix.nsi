@@ -1,5 +1,7 @@
 ; The Tarvix setup program, built by scripts/windows.sh:
 ;   makensis -DVERSION=v -DSOURCE=dist/windows/Tarvix -DOUTFILE=dist/Tarvix-v-setup.exe tarvix.nsi
+; VERSION is the program's own (220.924, as its window shows it), never a build's: the setup
+; program, its uninstaller and the system's list of programs all name it "Tarvix 220.924".
 ; Installs the folder under Program Files with a Start-menu entry whose working directory is
 ; Documents\Tarvix, where the program keeps mem.ini, tp.ini, prof.ini, parameter files and
 ; reports. The uninstaller removes what was installed, by name, and never that folder.
@@ -23,6 +25,13 @@ SetCompressor /SOLID lzma
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
 
+; The setup program's own version information (its file properties).
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "Tarvix"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Tarvix ${VERSION}"
+
 Section "Tarvix"
   SetOutPath "$INSTDIR"
   File "${SOURCE}\*.exe"
@@ -42,7 +51,7 @@ Section "Tarvix"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "Software\Tarvix" "InstallDir" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tarvix"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tarvix ${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Tarvix"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'

@@ -72,4 +72,34 @@ TEST(HostileLine, TheUnitLeavesWithItsOwnValuesWhateverTheLineDoes) {
   }
 }
 
+// "Эхо адаптера" ticked for an adapter that does not echo: reads work, and every single-register
+// write's reply, byte for byte its request, is dropped as the echo, so each of the run's commands
+// would fail with a box of its own. The run does not start: one message says to check the
+// setting, the unit is left as it came, and the record puts it on the bench. With an adapter
+// that does echo, the same setting runs the test through.
+TEST(HostileLine, EchoTickedForAnAdapterThatDoesNotEcho) {
+  for (const bool echoes : {false, true}) {
+    SCOPED_TRACE(echoes ? "the adapter echoes" : "the adapter does not echo");
+    BenchSim sim;
+    sim.bus.setAdapterEcho(echoes);
+    const std::vector<uint16_t> own = sim.unitValues();
+    sim.core->link.mem.writeInteger("connect", "echo", 1);
+    ASSERT_TRUE(sim.online());
+    ASSERT_TRUE(sim.startAndRun());
+    EXPECT_FALSE(sim.core->link.flags.testRunning);
+    EXPECT_EQ(sim.unitValues(), own);
+    if (echoes) {
+      EXPECT_EQ(sim.boxes(),
+                QStringList{"ОК: Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне"});
+      EXPECT_EQ(sim.lastOutcome(), "ПРОЙДЕН");
+      continue;
+    }
+    EXPECT_EQ(sim.boxes(), QStringList{"Ошибка: Испытание не начато: Ошибка подтверждения записи "
+                                       "из модуля: пришла только копия запроса: проверьте «Эхо "
+                                       "адаптера». Модуль не изменялся"});
+    EXPECT_EQ(sim.lastOutcome(), "НЕИСПРАВНОСТЬ СТЕНДА");
+    EXPECT_FALSE(QFile::exists(sim.dir.filePath("reports/unfinished-run.ini")));
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 
 #include "core/Cp1251.h"
 #include "core/SettingsStore.h"
@@ -105,8 +106,8 @@ TEST_F(SettingsStoreTest, FullDiskKeepsTheOldFileAndSaysWhy) {
       EXPECT_FALSE(s.flush());
     }
     EXPECT_EQ(bytes(), old);
-    EXPECT_FALSE(s.lastError().isEmpty());
-    EXPECT_NE(s.lastError(), "Unknown error");
+    // The system's reason in the user's words, with its code.
+    EXPECT_EQ(s.lastError(), QStringLiteral("Файл слишком велик (код %1)").arg(EFBIG));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"mem.ini"});
   }
 }

@@ -42,7 +42,7 @@ TEST(CliStart, IdentifyWithoutASessionKeepsStandardErrorEmpty) {
 
   r = runBare(dir.path(), {"--help"});
   EXPECT_EQ(r.exit, 0);
-  EXPECT_TRUE(r.out.startsWith("usage: tarvix-cli")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.startsWith("Использование: tarvix-cli")) << r.out.toStdString();
   EXPECT_EQ(r.err, "");
 }
 

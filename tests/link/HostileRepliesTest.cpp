@@ -148,6 +148,59 @@ TEST_F(HostileRepliesTest, WhatComesWhileTheRequestIsSentIsDropped) {
   }
 }
 
+// With "Эхо адаптера" on, the request's copy coming back alone is no reply. A function 6 reply
+// is byte for byte its request, so an adapter that does not echo makes it look like that: the
+// write says to check the setting. A function 16 or read request's copy alone is the module's
+// silence behind an echoing adapter, and reads as such.
+TEST_F(HostileRepliesTest, OnlyTheRequestsCopyWithEchoOn) {
+  warmUp();
+  mem.writeInteger("connect", "echo", 1);
+  const QByteArray single = withCrc({100, 6, 0, 96, 0, 5});
+  const QByteArray multiple = withCrc({100, 16, 0, 96, 0, 1, 2, 0, 5});
+  const QString hint = QStringLiteral(
+      "Ошибка подтверждения записи из модуля: пришла только копия запроса: проверьте «Эхо "
+      "адаптера»");
+  const QString writeNoReply = QStringLiteral("Ошибка подтверждения записи из модуля");
+  struct Case {
+    const char* name;
+    int function;
+    QByteArray reply;
+    QString error;
+  } cases[] = {
+      {"function 6, its copy alone", 6, single, hint},
+      {"function 6, the echo and the reply", 6, single + single, ""},
+      {"function 6, nothing", 6, {}, writeNoReply},
+      {"function 16, its copy alone", 16, multiple, writeNoReply},
+      {"function 16, the echo and the reply", 16, multiple + withCrc({100, 16, 0, 96, 0, 1}), ""},
+      {"read, its copy alone", 3, withCrc({100, 3, 0, 18, 0, 2}), kNoReply},
+  };
+  for (const bool fast : {false, true}) {
+    setFast(fast);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(fast ? "fast: " : "fixed pause: ") + c.name);
+      line.script(c.reply);
+      QString error;
+      if (c.function == 3) {
+        ReadExchange x = read(18, 2);
+        modbus::readRegisters(client, x);
+        error = x.error;
+      } else {
+        WriteExchange x;
+        x.slaveAddress = 100;
+        x.firstRegister = 96;
+        x.registerCount = 1;
+        x.values[0] = 5;
+        const bool ok =
+            c.function == 6 ? modbus::writeRegister(client, x) : modbus::writeRegisters(client, x);
+        EXPECT_EQ(ok, c.error.isEmpty());
+        error = x.error;
+      }
+      EXPECT_EQ(error, c.error);
+      clock.sleep(1000);
+    }
+  }
+}
+
 // A write is confirmed by the exact echo (function 6) or the exact register and count (16),
 // 8 bytes and no second frame behind them.
 TEST_F(HostileRepliesTest, WriteReplyShapes) {

@@ -135,14 +135,10 @@ TEST_F(Win32SerialLineTest, PortThatCannotBeOpened) {
     EXPECT_FALSE(port.applyPortTimeouts());
     port.closePort();  // nothing open: nothing happens
   }
-  // The system's own text, as FormatMessage gives it, without the line break it ends with.
+  // The system's reason in the user's words, with its code.
   mem.writeString("connect", "port", "COM19");
   open();
-  const QString text = Win32SerialLine::systemText(ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(line.errorString(), text);
-  EXPECT_FALSE(text.isEmpty());
-  EXPECT_FALSE(text.endsWith('\n'));
-  EXPECT_NE(text, "Ошибка 2");
+  EXPECT_EQ(line.errorString(), "Нет такого файла или устройства (код 2)");
 }
 
 // A port another program holds: opening it fails with the same text and the system's own, and

@@ -29,6 +29,10 @@ class CliFixture : public ::testing::Test {
     line.close();  // the tool opens the port itself
     return CliTool(o, e, &line, &clock).run(args);
   }
+  // Bad usage is told in one line on standard error, with where the help is; not the usage.
+  bool saidUsageInOneLine() const {
+    return err.count('\n') == 1 && err.endsWith(QStringLiteral(" (справка: tarvix-cli --help)\n"));
+  }
 
   QTemporaryDir dir;
   VirtualClock clock;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -29,9 +30,53 @@ TEST_F(CliOnSimulator, BadUsageExitsWithTwoAndTouchesNothing) {
                                {"identify", "5"}};
   for (const QStringList& args : cases) {
     EXPECT_EQ(run(args), CliTool::Usage) << args.join(' ').toStdString();
-    EXPECT_TRUE(err.contains("usage:"));
+    EXPECT_TRUE(saidUsageInOneLine()) << err.toStdString();
   }
   EXPECT_EQ(line.requestCount(), 0);
+  // What is wrong, in so many words.
+  const struct {
+    QStringList args;
+    const char* error;
+  } said[] = {
+      {{}, "не указана команда"},
+      {{"frobnicate"}, "неизвестная команда: frobnicate"},
+      {{"--adr", "300", "identify"}, "--adr: нужен адрес от 0 до 255, а не 300"},
+      {{"--speed", "9600", "identify"}, "неизвестный параметр: --speed"},
+      {{"write", "97", "70000"}, "write: нужно число от 0 до 65535, а не 70000"},
+      {{"read", "16", "17", "--repeat", "x"},
+       "--repeat: нужно число повторов от 1 до 1000000, а не x"},
+      {{"test", "--serial"}, "test: --serial: не задано значение"},
+  };
+  for (const auto& c : said) {
+    run(c.args);
+    EXPECT_EQ(err, QString::fromUtf8(c.error) + " (справка: tarvix-cli --help)\n");
+  }
+}
+
+// One language for the tool: every line of the help is Russian but the commands' synopses.
+TEST(CliTool, HelpIsRussian) {
+  const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+  for (const QString& line : CliTool::usage().split('\n')) {
+    const QString text = line.trimmed();
+    if (text.startsWith("tarvix-cli") || text.startsWith("[--")) continue;
+    EXPECT_TRUE(text.contains(cyrillic)) << line.toStdString();
+  }
+}
+
+// "Эхо адаптера" on (mem.ini) with an adapter that does not echo: reads work; a single-register
+// write reaches the module, but its reply is the request's copy, taken for the echo, and the
+// tool says to check the setting.
+TEST_F(CliOnSimulator, EchoTickedForAnAdapterThatDoesNotEcho) {
+  QFile mem(dir.filePath("mem.ini"));
+  ASSERT_TRUE(mem.open(QIODevice::WriteOnly));
+  mem.write("[connect]\r\necho=1\r\n");
+  mem.close();
+  EXPECT_EQ(run({"--port", "COM1", "read", "97", "1"}), CliTool::Ok) << err.toStdString();
+  EXPECT_EQ(run({"--port", "COM1", "write", "97", "5"}), CliTool::Failure);
+  EXPECT_EQ(err,
+            "Ошибка подтверждения записи из модуля: пришла только копия запроса: проверьте «Эхо "
+            "адаптера»\n");
+  EXPECT_EQ(bus.module().get(97), 5);
 }
 
 // Only the production test draws (its PDF protocol), so only it starts the GUI application; the
@@ -79,7 +124,7 @@ TEST_F(CliOnSimulator, BroadcastWritesAndRefusesReads) {
   bus.module().setWriteHook([&](uint16_t first, uint16_t) { written.push_back(first); });
   EXPECT_EQ(run({"--port", "COM1", "--adr", "0", "write", "99", "31"}), CliTool::Ok)
       << err.toStdString();
-  EXPECT_EQ(out, "broadcast sent to address 0; no reply is expected\n");
+  EXPECT_EQ(out, "отправлено широковещательно по адресу 0; ответа не ждём\n");
   EXPECT_EQ(run({"--port", "COM1", "--adr", "0", "write-multi", "97", "5", "6"}), CliTool::Ok);
   EXPECT_EQ(written, (std::vector<int>{99, 97}));
   EXPECT_EQ(line.requestCount(), 2);
@@ -91,7 +136,7 @@ TEST_F(CliOnSimulator, BroadcastWritesAndRefusesReads) {
   for (const QStringList& command : replied) {
     EXPECT_EQ(run(QStringList{"--port", "COM1", "--adr", "0"} + command), CliTool::Usage)
         << command.join(' ').toStdString();
-    EXPECT_TRUE(err.startsWith("address 0 is the broadcast")) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("адрес 0 - широковещательный")) << err.toStdString();
   }
   EXPECT_EQ(line.requestCount(), 2);
 }

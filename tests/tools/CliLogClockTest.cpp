@@ -106,7 +106,7 @@ TEST_F(CliLogClock, RefusalsAndFailures) {
     if (c.error)
       EXPECT_EQ(err, c.error);
     else
-      EXPECT_TRUE(err.contains("usage:"));
+      EXPECT_TRUE(saidUsageInOneLine()) << err.toStdString();
   }
   EXPECT_EQ(line.requestCount(), 0);  // nothing reached the module
 

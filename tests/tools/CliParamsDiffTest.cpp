@@ -101,7 +101,7 @@ TEST_F(CliParamsDiff, FailuresExitWithOneAndSayWhy) {
   for (const QStringList& args :
        {QStringList{"params-diff"}, QStringList{"params-diff", "a", "b"}}) {
     EXPECT_EQ(run(args), CliTool::Usage);
-    EXPECT_TRUE(err.contains("params-diff FILE"));
+    EXPECT_EQ(err, "params-diff: укажите один ФАЙЛ (справка: tarvix-cli --help)\n");
   }
   EXPECT_TRUE(written.empty());
 }

@@ -123,7 +123,7 @@ TEST_F(CliParams, FailuresExitWithOneAndUsageWithTwo) {
   for (const QStringList& args :
        {QStringList{"params-save"}, QStringList{"params-load", "a", "b"}}) {
     EXPECT_EQ(run(args), CliTool::Usage);
-    EXPECT_TRUE(err.contains("params-load FILE"));
+    EXPECT_TRUE(err.startsWith(args.first() + ": укажите один ФАЙЛ")) << err.toStdString();
   }
   EXPECT_TRUE(written.empty());
   EXPECT_EQ(fileBytes("mem.ini"), kMemIni);
@@ -214,7 +214,7 @@ namespace {
 TEST_F(CliParams, HelpAndJournalledPlainWrites) {
   for (const QStringList& args : {QStringList{"--help"}, QStringList{"--port", "COM1", "-h"}}) {
     EXPECT_EQ(run(args), CliTool::Ok);
-    EXPECT_TRUE(out.startsWith("usage: tarvix-cli"));
+    EXPECT_TRUE(out.startsWith("Использование: tarvix-cli"));
     EXPECT_TRUE(err.isEmpty());
   }
   bus.module().installFirmware(205);

@@ -133,7 +133,12 @@ TEST_F(CliReports, BadUsageExitsTwo) {
     SCOPED_TRACE(args.join(' ').toStdString());
     EXPECT_EQ(run(QStringList{"reports"} + args), 2);
     EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1)
+        << err.toStdString();  // what is wrong, not the usage
   }
+  run({"reports", "--since", "2025-13-01"});
+  EXPECT_EQ(err,
+            "--since: неверная дата «2025-13-01», нужна ГГГГ-ММ-ДД (справка: tarvix-cli --help)\n");
   QDir(dir.filePath("reports")).removeRecursively();
   EXPECT_EQ(run({"reports"}), 0);
   EXPECT_EQ(out,

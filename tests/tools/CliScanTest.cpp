@@ -45,8 +45,15 @@ TEST_F(CliScan, FindsTwoModulesAtAnotherSpeedAndWritesNothing) {
       << err.toStdString();
   EXPECT_EQ(out.toStdString(), "12;38400;204;13;even;2\n14;38400;205;2;even;2\n");
   EXPECT_EQ(written, 0);
-  EXPECT_TRUE(err.contains("scan: 38400 baud, parity even, 2 stop bits")) << err.toStdString();
-  EXPECT_TRUE(err.contains("2 found")) << err.toStdString();
+  EXPECT_TRUE(
+      err.startsWith("поиск: 9600 бит/с, без чётности, 2 стоп-бита: попытки 1-15 из 180, "
+                     "осталось около "))
+      << err.toStdString();
+  EXPECT_TRUE(
+      err.contains("\nпоиск: 38400 бит/с, чётность even, 2 стоп-бита: попытки 121-135 "
+                   "из 180, осталось около "))
+      << err.toStdString();
+  EXPECT_TRUE(err.contains("поиск: найдено 2 за ")) << err.toStdString();
   // The port is back at the settings it was opened with.
   EXPECT_EQ(line.lineSettings().baudRate.value_or(0), 9600);
 }
@@ -67,6 +74,7 @@ TEST_F(CliScan, ExitCodes) {
   for (const QStringList& args : bad) {
     EXPECT_EQ(run(QStringList{"--port", "COM1"} + args), CliTool::Usage)
         << args.join(' ').toStdString();
+    EXPECT_TRUE(saidUsageInOneLine()) << err.toStdString();
   }
   EXPECT_EQ(line.requestCount(), 20 * 6);  // only the scan that ran sent anything
 }

@@ -26,6 +26,8 @@ class CliTest : public CliFixture {
   }
 
   QStringList outLines() const { return out.split('\n', Qt::SkipEmptyParts); }
+  // The line before the outcome, which comes last, as in the report.
+  QString beforeOutcome() const { return outLines().value(outLines().size() - 2); }
   static bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -35,13 +37,14 @@ class CliTest : public CliFixture {
 TEST_F(CliTest, APassedUnitPrintsItsRowsTheMessageAndExitsZero) {
   EXPECT_EQ(run({"test", "--serial", "77-1", "--report", "unit.csv"}), 0) << err.toStdString();
   const QStringList lines = outLines();
-  ASSERT_EQ(lines.size(), 31);  // 30 rows, then the message
+  ASSERT_EQ(lines.size(), 32);  // 30 rows, the message, the outcome
   EXPECT_EQ(lines[0], "Дискретные входы: прогон 1;;");
   EXPECT_EQ(lines[1], "ВХОД 1;1 1 1 1 1 1 1 1 ;");
   EXPECT_TRUE(lines[16].startsWith("Тест мотора-220В-вперед-прогон 1;Ток 2"));
   EXPECT_TRUE(lines[16].endsWith("  ОК;ok"));
   EXPECT_EQ(lines[20], "Тест перегрузки-220В-вперед-прогон 1;АВАРИЯ ПО ПРЕПЯТСТВИЮ - ТЕСТ ОК;ok");
-  EXPECT_EQ(lines.last(), "Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне");
+  EXPECT_EQ(lines[30], "Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне");
+  EXPECT_EQ(lines.last(), "Итог;ПРОЙДЕН");
   EXPECT_TRUE(err.isEmpty()) << err.toStdString();
   QFile report(dir.filePath("unit.csv"));
   ASSERT_TRUE(report.open(QIODevice::ReadOnly));
@@ -60,7 +63,8 @@ TEST_F(CliTest, APassedUnitPrintsItsRowsTheMessageAndExitsZero) {
 TEST_F(CliTest, AFailedUnitExitsOneWithTheClosingTextOnStandardError) {
   bus.bench()->defect({"output", "1", "dead"});
   EXPECT_EQ(run({"test"}), 1);
-  EXPECT_EQ(outLines().last(), "Реле «Включено»;0 0 0 0 0 0 0 0 ;fail");
+  EXPECT_EQ(beforeOutcome(), "Реле «Включено»;0 0 0 0 0 0 0 0 ;fail");
+  EXPECT_EQ(outLines().last(), "Итог;НЕ ПРОЙДЕН");
   EXPECT_EQ(err, "Прервано по ошибке\n");
   EXPECT_EQ(QDir(dir.filePath("reports")).entryList({"*.csv"}).size(), 1);
 }
@@ -83,7 +87,8 @@ TEST_F(CliTest, CtrlCStopsTheTestAsStopDoes) {
   });
   EXPECT_EQ(run({"test"}), 1);
   EXPECT_EQ(err, "Прервано пользователем\n");
-  EXPECT_EQ(outLines().last(), "ВХОД 5;1 ;");
+  EXPECT_EQ(beforeOutcome(), "ВХОД 5;1 ;");
+  EXPECT_EQ(outLines().last(), "Итог;ПРЕРВАН ОПЕРАТОРОМ");
   EXPECT_EQ(bus.r16().outputs(), 0);
   EXPECT_EQ(bus.d8r4().outputs(), 0);
 }
@@ -253,8 +258,8 @@ TEST_F(CliTest, AProtocolThatCannotBeWrittenLeavesTheReportAndTheExit) {
   bus.r16().setWriteHook([&](uint16_t, uint16_t) { QDir().mkpath(dir.filePath("unit.pdf")); });
   EXPECT_EQ(run({"test", "--report", "unit.csv"}), 0);
   EXPECT_TRUE(err.startsWith("Протокол PDF не сохранён: ")) << err.toStdString();
-  ASSERT_FALSE(outLines().isEmpty());
-  EXPECT_EQ(outLines().last(), "Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне");
+  EXPECT_EQ(beforeOutcome(), "Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне");
+  EXPECT_EQ(outLines().last(), "Итог;ПРОЙДЕН");
   QFile report(dir.filePath("unit.csv"));
   ASSERT_TRUE(report.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(report.readAll()).contains("Итог;ПРОЙДЕН\r\n"));
@@ -282,8 +287,8 @@ TEST_F(CliTest, ARunWhoseReportCannotBeWrittenExitsFour) {
   const FileSizeLimit fullDisk(3000);
   EXPECT_EQ(run({"test", "--serial", "77-4"}), 4);
   EXPECT_TRUE(err.contains("\nПротокол не сохранён: ")) << err.toStdString();
-  ASSERT_FALSE(outLines().isEmpty());
-  EXPECT_EQ(outLines().last(), "Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне");
+  EXPECT_EQ(beforeOutcome(), "Тест завершен: Ток мотора на тесте 24В В ТОЧНОМ окне");
+  EXPECT_EQ(outLines().last(), "Итог;ПРОЙДЕН");
 #endif
 }
 
