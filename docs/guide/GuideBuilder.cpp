@@ -38,7 +38,9 @@ struct Heading {
 // Pictures wider than this are scaled down, keeping their proportions: the width in the HTML
 // (a window or a browser) and on the PDF's page.
 constexpr double kHtmlPictureWidth = 900;
-constexpr double kPdfPictureWidth = 620;
+constexpr double kPdfPictureWidth = 470;
+constexpr double kHtmlPointSize = 10;
+constexpr double kPdfPointSize = 7.5;
 
 bool fail(const QString& text) {
   std::fprintf(stderr, "tarvix-guide-builder: %s\n", qPrintable(text));
@@ -158,7 +160,7 @@ bool build(const QString& source, const QDir& pictures, const QDir& out) {
   QTextDocument doc;
   doc.setBaseUrl(QUrl::fromLocalFile(pictures.absolutePath() + QLatin1Char('/')));
   QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPointSizeF(10);
+  font.setPointSizeF(kHtmlPointSize);
   doc.setDefaultFont(font);
   doc.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
   doc.setMetaInformation(QTextDocument::DocumentTitle,
@@ -178,7 +180,11 @@ bool build(const QString& source, const QDir& pictures, const QDir& out) {
       return fail(QStringLiteral("cannot copy %1 to %2").arg(name, out.path()));
   }
 
+  // On paper the text is laid out at the screen's resolution and scaled to the page: a smaller
+  // size keeps the commands' lines whole.
   fitPictures(doc, pictures, kPdfPictureWidth);
+  font.setPointSizeF(kPdfPointSize);
+  doc.setDefaultFont(font);
   const QString pdfPath = out.filePath(QStringLiteral("guide.pdf"));
   QPdfWriter pdf(pdfPath + QStringLiteral(".part"));
   pdf.setTitle(doc.metaInformation(QTextDocument::DocumentTitle));
