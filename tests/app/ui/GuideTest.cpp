@@ -26,6 +26,7 @@
 #include "link/ui/LinkSettingsDialog.h"
 #include "link/ui/ModuleScanWindow.h"
 #include "link/ui/ProgramSettingsDialog.h"
+#include "operation/ui/ProfileButtonDialog.h"
 #include "params/ui/MotorVoltageDialog.h"
 #include "params/ui/ParameterComparisonDialog.h"
 #include "support/ModalAnswerer.h"
@@ -122,13 +123,16 @@ TEST_F(GuideTest, EveryTabAndWindowHasASection) {
       [&] { return new ModuleScanWindow(form.context().link.context()); },
       [&] { return new BusMonitorWindow(monitor); },
       [&] { return new ProtocolsWindow(dir_.path()); },
+      [] { return new ProfileButtonDialog; },
   };
   for (const auto& make : made) {
     std::unique_ptr<QWidget> window(make());
     names << window->objectName();
   }
   names.removeDuplicates();
-  EXPECT_GE(names.size(), 19);
+  // No section is kept for a window that is gone.
+  for (const QString& mapped : guidesections::objectNames())
+    EXPECT_TRUE(names.contains(mapped)) << mapped.toStdString() << " is no window of the program";
   for (const QString& name : names) {
     if (name == QLatin1String("FormGuide")) continue;
     const QString anchor = guidesections::anchorFor(name);
