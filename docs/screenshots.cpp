@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -43,6 +42,7 @@
 #include "operation/ui/ProfileButtonDialog.h"
 #include "params/ui/ErrorsPage.h"
 #include "params/ui/MainPage.h"
+#include "params/ui/ParameterComparisonDialog.h"
 #include "params/ui/ServicePage.h"
 #include "sim/SimProcess.h"
 
@@ -145,17 +145,6 @@ int main(int argc, char** argv) {
     }
     scan->close();
   };
-  // The dialogs, each as its button opens it; a file dialog on the way is given `fileToChoose`.
-  QString fileToChoose;
-  QTimer files;
-  QObject::connect(&files, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog || fileToChoose.isEmpty()) return;
-    dialog->selectFile(fileToChoose);
-    fileToChoose.clear();
-    dialog->accept();
-  });
-  files.start(50);
   const auto save = [&](QWidget* window, const char* name) {
     const QString path = out.filePath(QString::fromLatin1(name) + ".png");
     if (!window->grab().save(path)) {
@@ -197,17 +186,19 @@ int main(int argc, char** argv) {
     form.pages()->setCurrentWidget(form.mainPage());
     waitMs(1500);
     shootModal("Form4", "motor-voltage", [&] { form.mainPage()->buttonChange()->click(); });
-    // A parameter file of the module, then one timer changed in the module: the comparison
-    // shows that row.
+    // A module whose reverse delay was changed after its parameters were saved to a file.
     const QString parameters = dir.filePath("demo-parameters.txt");
-    fileToChoose = parameters;
-    form.mainPage()->buttonSaveProfile()->click();
-    waitFor([&] { return QFileInfo::exists(parameters); }, 20000);
-    waitMs(1000);
-    sim.command("set 100 777");
-    waitMs(1500);
-    fileToChoose = parameters;
-    shootModal("CompareDlg", "compare", [&] { form.mainPage()->buttonCompareProfile()->click(); });
+    ParameterDifference changed;
+    changed.table = ParameterTables::caption(ParameterTables::Timers);
+    changed.name = QStringLiteral("Задержка реверса, мс");
+    changed.reg = 98;
+    changed.module = 777;
+    changed.file = QStringLiteral("300");
+    changed.value = 300;
+    changed.id = ParameterTables::Timers;
+    changed.row = 2;
+    ParameterComparisonDialog comparison(parameters, {changed}, 0, &form);
+    shootModal("CompareDlg", "compare", [&] { comparison.exec(); });
     ProfileButtonDialog profile(&form);
     profile.setValues({QStringLiteral("Привод ВЭ-10"), parameters});
     shootModal("FormProfile", "profile", [&] { profile.exec(); });

@@ -15,6 +15,8 @@ GuideLauncher::GuideLauncher(MainWindow* window) : QObject(window), window_(wind
   qApp->installEventFilter(this);
 }
 
+GuideWindow* GuideLauncher::guideWindow() const { return guide_; }
+
 bool GuideLauncher::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   const auto* key = static_cast<QKeyEvent*>(event);

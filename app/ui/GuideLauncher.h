@@ -23,7 +23,7 @@ class GuideLauncher : public QObject {
   void openFor(QWidget* front = nullptr);
 
   // The guide's window, once it has been opened.
-  GuideWindow* guideWindow() const { return guide_; }
+  GuideWindow* guideWindow() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
