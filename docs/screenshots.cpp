@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     waitMs(1500);
     shootModal("Form4", "motor-voltage", [&] { form.mainPage()->buttonChange()->click(); });
     // A module whose reverse delay was changed after its parameters were saved to a file.
-    const QString parameters = dir.filePath("demo-parameters.txt");
+    const QString parameters = QStringLiteral("ВЭ-10.txt");
     ParameterDifference changed;
     changed.table = ParameterTables::caption(ParameterTables::Timers);
     changed.name = QStringLiteral("Задержка реверса, мс");
