@@ -153,7 +153,9 @@ TEST_F(GuideTest, F1OnATabOpensTheGuideAtThatTab) {
     const QString anchor = guidesections::anchorFor(page->objectName());
     EXPECT_EQ(guide->section(), anchor) << page->objectName().toStdString();
     EXPECT_TRUE(guide->isVisible());
-    if (!guide->guideFile().isEmpty()) EXPECT_EQ(guide->browser()->source().fragment(), anchor);
+    if (!guide->guideFile().isEmpty()) {
+      EXPECT_EQ(guide->browser()->source().fragment(), anchor);
+    }
   }
   // "Справка" on the tool bar does the same for the tab shown.
   form.pages()->setCurrentWidget(form.pages()->widget(0));
