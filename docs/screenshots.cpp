@@ -4,9 +4,10 @@
 // production tests run: a unit failed, then passed, and another one passed). The first page of
 // the passed unit's protocol is rendered with poppler's pdftoppm, and the window "Протоколы"
 // shows the runs; last, "Поиск модулей" finds the module moved from the console. Run it through
-// docs/screenshots.sh, which starts it under Xvfb.
-//   usage: tarvix-screenshots OUTPUT_DIR [DEMO_DIR | scan]   (DEMO_DIR keeps the settings and
-//   reports/; scan: the search window alone)
+// docs/screenshots.sh, which starts it under Xvfb. The dialogs and the traffic monitor are shot
+// too, as the user's guide shows them.
+//   usage: tarvix-screenshots OUTPUT_DIR [DEMO_DIR | scan | dialogs]   (DEMO_DIR keeps the
+//   settings and reports/; scan: the search window alone; dialogs: the dialogs and windows alone)
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -27,17 +28,21 @@
 #include <functional>
 
 #include "app/ui/MainWindow.h"
+#include "app/ui/PasswordDialog.h"
 #include "bench/ReportArchive.h"
 #include "bench/TestReport.h"
 #include "bench/ui/BenchUi.h"
 #include "bench/ui/ProtocolsWindow.h"
 #include "bench/ui/TestPage.h"
+#include "link/ui/BusMonitorWindow.h"
 #include "link/ui/ModuleScanWindow.h"
 #include "operation/ui/ControlPage.h"
 #include "operation/ui/DiagramPage.h"
 #include "operation/ui/LogTimePage.h"
+#include "operation/ui/ProfileButtonDialog.h"
 #include "params/ui/ErrorsPage.h"
 #include "params/ui/MainPage.h"
+#include "params/ui/ParameterComparisonDialog.h"
 #include "params/ui/ServicePage.h"
 #include "sim/SimProcess.h"
 
@@ -73,13 +78,15 @@ bool copyDemoFile(const QString& from, const QString& to, const QByteArray& pref
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const bool scanOnly = argc == 3 && QByteArray(argv[2]) == "scan";
+  const bool dialogsOnly = argc == 3 && QByteArray(argv[2]) == "dialogs";
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: tarvix-screenshots OUTPUT_DIR [DEMO_DIR | scan]\n");
+    std::fprintf(stderr, "usage: tarvix-screenshots OUTPUT_DIR [DEMO_DIR | scan | dialogs]\n");
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
   QTemporaryDir temporary;
-  const QDir dir(argc == 3 && !scanOnly ? QString::fromLocal8Bit(argv[2]) : temporary.path());
+  const QDir dir(argc == 3 && !scanOnly && !dialogsOnly ? QString::fromLocal8Bit(argv[2])
+                                                        : temporary.path());
   if (!dir.exists() && !QDir().mkpath(dir.path())) return 1;
   const QString tp = dir.filePath("tp.ini");
   if (!copyDemoFile(QStringLiteral(TARVIX_DEMO_DIR "/tp.ini"), tp)) return 1;
@@ -144,8 +151,81 @@ int main(int argc, char** argv) {
     }
     scan->close();
   };
+  const auto save = [&](QWidget* window, const char* name) {
+    const QString path = out.filePath(QString::fromLatin1(name) + ".png");
+    if (!window->grab().save(path)) {
+      std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+      ++failures;
+    } else {
+      std::printf("%s\n", qPrintable(path));
+    }
+  };
+  // Opens a modal dialog with `open` and photographs it once it shows (object name `form`).
+  const auto shootModal = [&](const char* form, const char* name,
+                              const std::function<void()>& open) {
+    QTimer grabber;
+    bool shot = false;
+    QObject::connect(&grabber, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (shot || !modal || modal->objectName() != QLatin1String(form)) return;
+      shot = true;
+      waitMs(400);
+      save(modal, name);
+      modal->close();
+    });
+    grabber.start(100);
+    open();
+    grabber.stop();
+    if (!shot) {
+      std::fprintf(stderr, "%s (%s) did not show\n", name, form);
+      ++failures;
+    }
+  };
+  const auto shootDialogs = [&] {
+    PasswordDialog password(&form);
+    shootModal("Form3", "password", [&] { password.askAccessLevel(); });
+    const auto click = [&](const char* button) {
+      return [&form, button] { form.findChild<QToolButton*>(QLatin1String(button))->click(); };
+    };
+    shootModal("ConparDlg", "link-settings", click("ToolButton1"));
+    shootModal("Form2", "program-settings", click("ToolButton2"));
+    form.pages()->setCurrentWidget(form.mainPage());
+    waitMs(1500);
+    shootModal("Form4", "motor-voltage", [&] { form.mainPage()->buttonChange()->click(); });
+    // A module whose reverse delay was changed after its parameters were saved to a file.
+    const QString parameters = QStringLiteral("ВЭ-10.txt");
+    ParameterDifference changed;
+    changed.table = ParameterTables::caption(ParameterTables::Timers);
+    changed.name = QStringLiteral("Задержка реверса, мс");
+    changed.reg = 98;
+    changed.module = 777;
+    changed.file = QStringLiteral("300");
+    changed.value = 300;
+    changed.id = ParameterTables::Timers;
+    changed.row = 2;
+    ParameterComparisonDialog comparison(parameters, {changed}, 0, &form);
+    shootModal("CompareDlg", "compare", [&] { comparison.exec(); });
+    ProfileButtonDialog profile(&form);
+    profile.setValues({QStringLiteral("Привод ВЭ-10"), parameters});
+    shootModal("FormProfile", "profile", [&] { profile.exec(); });
+    form.pages()->setCurrentWidget(form.testPage());
+    waitMs(500);
+    shootModal("FormSteps", "steps", [&] { form.testPage()->buttonSteps()->click(); });
+    shootModal("FormCurrentWindow", "current-windows",
+               [&] { form.testPage()->buttonCurrentWindow()->click(); });
+    form.findChild<QToolButton*>(QStringLiteral("ToolButtonTraffic"))->click();
+    BusMonitorWindow* traffic = form.busMonitorWindow();
+    traffic->resize(1000, 480);
+    waitMs(2500);
+    save(traffic, "traffic");
+    traffic->close();
+  };
   if (scanOnly) {
     shootScan();
+    return failures ? 1 : 0;
+  }
+  if (dialogsOnly) {
+    shootDialogs();
     return failures ? 1 : 0;
   }
 
@@ -223,6 +303,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", qPrintable(historyPath));
   }
 
+  shootDialogs();
   shootScan();
   return failures ? 1 : 0;
 }

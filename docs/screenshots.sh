@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Renews the README's pictures (docs/*.png): builds the program and the simulated module, then
-# runs the demo under Xvfb and photographs each tab. Takes a few minutes (it runs a whole
-# production test on the demo bench).
+# Renews the pictures of the README and the user guide (docs/*.png): builds the program and the
+# simulated module, then runs the demo under Xvfb and photographs each tab, dialog and window.
+# Takes a few minutes (it runs a whole production test on the demo bench).
 #   usage: docs/screenshots.sh [BUILD_DIR [DEMO_DIR]]   (DEMO_DIR keeps the settings and reports/)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -173,12 +173,13 @@ build_deps() {
   deps_stamp >"$cache/deps-stamp.txt"
 }
 
-# The Linux build gives tarvix-sim and tarvix-cli, the peers of the Windows tests.
+# The Linux build gives tarvix-sim and tarvix-cli, the peers of the Windows tests, and the user's
+# guide (HTML and PDF: the same files on every system, made where Qt can run at build time).
 build_linux_peers() {
-  step "tarvix-sim and tarvix-cli for Linux"
+  step "tarvix-sim, tarvix-cli and the guide for Linux"
   [ -f "$hostbuild/build.ninja" ] ||
     cmake -S . -B "$hostbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIX_WERROR=ON >/dev/null
-  "${nice[@]}" cmake --build "$hostbuild" -j"$jobs" --target tarvix-sim tarvix-cli
+  "${nice[@]}" cmake --build "$hostbuild" -j"$jobs" --target tarvix-sim tarvix-cli tarvix_guide
 }
 
 build_tarvix() {
@@ -201,8 +202,11 @@ lay_out_dist() {
   local gcc_dir
   gcc_dir=$(dirname "$($triple-gcc-posix -print-libgcc-file-name)")
   rm -rf "$dist"
-  mkdir -p "$dist/plugins/platforms" "$dist/plugins/styles" "$dist/translations"
+  mkdir -p "$dist/plugins/platforms" "$dist/plugins/styles" "$dist/translations" "$dist/guide"
   cp "$build/app/tarvix.exe" "$build/tools/tarvix-cli.exe" "$dist/"
+  # "Справка" and F1 open guide\guide.html beside the program.
+  cp "$hostbuild"/docs/guide/guide.html "$hostbuild"/docs/guide/guide.pdf \
+    "$hostbuild"/docs/guide/*.png "$dist/guide/"
   cp "$cache"/bin/Qt6{Core,Gui,Widgets,PrintSupport}.dll "$cache/bin/libQCustomPlotQt6.dll" "$dist/" 2>/dev/null ||
     cp "$cache"/bin/Qt6{Core,Gui,Widgets,PrintSupport}.dll "$cache"/bin/*QCustomPlotQt6*.dll "$dist/"
   cp "$cache/plugins/platforms/qwindows.dll" "$dist/plugins/platforms/"

@@ -20,6 +20,7 @@
 
 #include "BuildId.h"
 
+#include "app/ui/GuideLauncher.h"
 #include "app/ui/LinkIndicator.h"
 #include "app/ui/ProgressPanel.h"
 #include "app/ui/SidePanel.h"
@@ -130,6 +131,9 @@ void MainWindow::createToolBar() {
             style()->standardIcon(QStyle::SP_FileDialogContentsView), &MainWindow::openModuleScan);
   addButton("ToolButtonAbout", QStringLiteral("О программе"),
             style()->standardIcon(QStyle::SP_MessageBoxInformation), &MainWindow::showAbout);
+  addButton("ToolButtonGuide", QStringLiteral("Справка"),
+            style()->standardIcon(QStyle::SP_DialogHelpButton), &MainWindow::openGuide);
+  guide_ = new GuideLauncher(this);
 }
 
 void MainWindow::createPages() {
@@ -403,6 +407,8 @@ void MainWindow::openModuleScan() {
   moduleScanWindow_->raise();
   moduleScanWindow_->activateWindow();
 }
+
+void MainWindow::openGuide() { guide_->openFor(this); }
 
 void MainWindow::openTrafficMonitor() {
   // The names follow mem.ini and tp.ini as they are now.

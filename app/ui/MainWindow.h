@@ -14,6 +14,7 @@ class QToolBar;
 class QToolButton;
 class BenchUi;
 class BusMonitorWindow;
+class GuideLauncher;
 class ModuleScanWindow;
 class ControlPage;
 class DiagramPage;
@@ -65,6 +66,8 @@ class MainWindow : public QMainWindow {
   // "Обмен", once the user has opened it.
   BusMonitorWindow* busMonitorWindow() const { return busMonitorWindow_; }
   ModuleScanWindow* moduleScanWindow() const { return moduleScanWindow_; }
+  // "Справка" and F1: the user's guide at the section of the tab or window in front.
+  GuideLauncher* guide() const { return guide_; }
 
   // "О программе": the variant, the version the status bar shows with the build, and the
   // firmware versions this variant accepts.
@@ -99,6 +102,7 @@ class MainWindow : public QMainWindow {
   void showAbout();
   void openTrafficMonitor();
   void openModuleScan();
+  void openGuide();
   void showStatusText(int panel, const QString& text);
   void setPollTimerActive(bool on);
   void showFirmware();
@@ -163,4 +167,5 @@ class MainWindow : public QMainWindow {
   QTimer* pollTimer_ = nullptr;
   BusMonitorWindow* busMonitorWindow_ = nullptr;
   ModuleScanWindow* moduleScanWindow_ = nullptr;
+  GuideLauncher* guide_ = nullptr;
 };
