@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
     shootModal("Form2", "program-settings", click("ToolButton2"));
     form.pages()->setCurrentWidget(form.mainPage());
     waitMs(1500);
-    shootModal("Form4", "motor-voltage", [&] { form.mainPage()->buttonChange()->click(); });
+    shootModal("Form4", "motor-voltage",
+               [&] { named<QPushButton>(*form.mainPage(), "ButtonChange")->click(); });
     // A module whose reverse delay was changed after its parameters were saved to a file.
     const QString parameters = QStringLiteral("ВЭ-10.txt");
     ParameterDifference changed;
