@@ -36,6 +36,18 @@ class HostileRepliesTest : public LinkFixture {
     return modbus::readRegisters(client, x) && x.registers[0] == 18 * 257 &&
            x.registers[1] == 19 * 257;
   }
+  // Writes 5 into register 96 of module 100 by function 6 (`single`) or 16; the error text
+  // into `error`.
+  bool writeFiveTo96(bool single, QString& error) {
+    WriteExchange x;
+    x.slaveAddress = 100;
+    x.firstRegister = 96;
+    x.registerCount = 1;
+    x.values[0] = 5;
+    const bool ok = single ? modbus::writeRegister(client, x) : modbus::writeRegisters(client, x);
+    error = x.error;
+    return ok;
+  }
   void setFast(bool fast) { mem.writeInteger("connect", "fast", fast ? 1 : 0); }
   // The first exchange on the port just opened waits for a quiet line; done, the next ones
   // start at once.
@@ -185,15 +197,8 @@ TEST_F(HostileRepliesTest, OnlyTheRequestsCopyWithEchoOn) {
         modbus::readRegisters(client, x);
         error = x.error;
       } else {
-        WriteExchange x;
-        x.slaveAddress = 100;
-        x.firstRegister = 96;
-        x.registerCount = 1;
-        x.values[0] = 5;
-        const bool ok =
-            c.function == 6 ? modbus::writeRegister(client, x) : modbus::writeRegisters(client, x);
+        const bool ok = writeFiveTo96(c.function == 6, error);
         EXPECT_EQ(ok, c.error.isEmpty());
-        error = x.error;
       }
       EXPECT_EQ(error, c.error);
       clock.sleep(1000);
@@ -230,15 +235,10 @@ TEST_F(HostileRepliesTest, WriteReplyShapes) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(fast ? "fast: " : "fixed pause: ") + c.name);
       line.script(c.reply);
-      WriteExchange x;
-      x.slaveAddress = 100;
-      x.firstRegister = 96;
-      x.registerCount = 1;
-      x.values[0] = 5;
-      const bool ok =
-          c.single ? modbus::writeRegister(client, x) : modbus::writeRegisters(client, x);
+      QString error;
+      const bool ok = writeFiveTo96(c.single, error);
       EXPECT_EQ(ok, c.error.isEmpty());
-      EXPECT_EQ(x.error, ok ? QString() : c.error);
+      EXPECT_EQ(error, ok ? QString() : c.error);
       clock.sleep(1000);
     }
   }
