@@ -88,8 +88,9 @@ TEST_F(SimulatedBus, EmulatedLineTime) {
   ASSERT_TRUE(modbus::readModuleRegisters(client, x, 768, 1));
   const uint32_t start = clock.tick();
   ASSERT_TRUE(modbus::readModuleRegisters(client, x, 16, 17));
-  // 8 request + 39 reply characters at 1.04 ms, the turnaround, then the 10 ms interval.
-  EXPECT_NEAR(double(clock.tick() - start), 47 * 10000.0 / 9600 + 5 + 10, 2.0);
+  // 8 request + 39 reply characters of 11 bits (8N2) at 1.15 ms, the turnaround, then the
+  // 10 ms interval.
+  EXPECT_NEAR(double(clock.tick() - start), 47 * 11000.0 / 9600 + 5 + 10, 2.0);
 
   // With the default 50 ms for the reply, 17 registers at 9600 baud cannot arrive in time.
   mem.writeInteger("connect", "receive", 30);
