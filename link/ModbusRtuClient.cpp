@@ -138,7 +138,8 @@ ReplyReader::Result ModbusRtuClient::takeReply(const Transaction& t, SerialLine&
   const uint32_t wait =
       t.probeWaitMs > 0 ? t.probeWaitMs : s.timing.sleep + s.timing.receive + lineMs;
   return reader.fast(request, reply, capacity, wait, s.timeouts.readInterval,
-                     linetime::frameGapMicros(lineSettings));
+                     linetime::frameGapMicros(lineSettings),
+                     linetime::characterMicros(lineSettings));
 }
 
 ModbusResult ModbusRtuClient::transact(const Transaction& t) {
