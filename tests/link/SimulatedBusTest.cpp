@@ -98,6 +98,50 @@ TEST_F(SimulatedBus, EmulatedLineTime) {
   EXPECT_EQ(x.error, "Ошибка получения результата из модуля");
 }
 
+// Fast, a reply is taken as it crosses the line and counts once the frame gap has followed it:
+// 8 + 39 characters of 11 bits and the gap, to the microsecond. Once its length is known the
+// client sleeps through the line time of the rest instead of waking for every byte.
+TEST(SimulatedBusFast, ReplyTakenAtLineTimeWithFewWakeUps) {
+  class CountingLine : public MemoryLine {
+   public:
+    using MemoryLine::MemoryLine;
+    int wakeUps = 0;
+
+   protected:
+    Wait waitReadable(uint32_t ms) override {
+      ++wakeUps;
+      return MemoryLine::waitReadable(ms);
+    }
+  };
+  struct Case {
+    int speed, baud;
+    uint64_t charUs, gapUs;
+  } cases[] = {{0, 9600, 1145, 4011}, {4, 115200, 95, 1750}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.baud);
+    QTemporaryDir dir;
+    SettingsStore mem(dir.filePath("mem.ini"));
+    mem.writeInteger("connect", "fast", 1);
+    mem.writeInteger("connect", "speed", c.speed);
+    VirtualClock clock;
+    SimBus bus;
+    StatusLine status;
+    CountingLine line(bus, clock);
+    SerialPortLink port(line, mem, status);
+    ModbusRtuClient client(port, mem, clock);
+    ASSERT_TRUE(port.openPort("COM1"));
+    line.setEmulatedBaud(c.baud);
+    ReadExchange x;
+    x.slaveAddress = 100;
+    x.firstRegister = 16;
+    x.registerCount = 17;
+    const uint64_t start = clock.tickMicros();
+    ASSERT_TRUE(modbus::readRegisters(client, x)) << x.error.toStdString();
+    EXPECT_EQ(clock.tickMicros() - start, 47 * c.charUs + c.gapUs);
+    EXPECT_LT(line.wakeUps, 39 / 2);  // waking for every byte would take one for each of 39
+  }
+}
+
 TEST_F(SimulatedBus, VanishedPortClosesOnRead) {
   line.setUnplugged(true);
   ReadExchange x;
