@@ -9,29 +9,14 @@ namespace modbus {
 
 thread_local int currentAttempt = 0;
 
-namespace {
-
-// Set by an attempt the module answered with an exception frame: asking again gets the same.
-thread_local bool attemptAnswered = false;
-
-// "Slave device busy": the module asks to be asked again.
-constexpr uint8_t kBusyCode = 6;
-
-}  // namespace
-
 bool withRetries(const std::function<bool()>& attempt) {
   const int outer = currentAttempt;
-  const bool outerAnswered = attemptAnswered;
   bool ok = false;
-  bool answered = false;
-  for (int i = 0; i < kAttempts && !ok && !answered; ++i) {
+  for (int i = 0; i < kAttempts && !ok; ++i) {
     currentAttempt = i + 1;
-    attemptAnswered = false;
     ok = attempt();
-    answered = attemptAnswered;
   }
   currentAttempt = outer;
-  attemptAnswered = outerAnswered;
   return ok;
 }
 
@@ -43,7 +28,6 @@ bool noted(X& x, const ModbusResult& r) {
   if (r.ok()) return true;
   x.error = modbusText(r);
   if (r.code == ModbusResult::Code::Exception) x.errorCode = r.exceptionCode;
-  if (r.answered && r.exceptionCode != kBusyCode) attemptAnswered = true;
   return false;
 }
 

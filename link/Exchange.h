@@ -36,8 +36,7 @@ struct WriteExchange {
 // the user's text of a failure, on top of its read / write-one / write-many.
 namespace modbus {
 
-// The retry policy of every caller: up to kAttempts tries, stopping at the first success, or
-// at the module's exception reply (but "busy"), which a retry would only get again.
+// The retry policy of every caller: up to kAttempts tries, stopping at the first success.
 constexpr int kAttempts = 5;
 bool withRetries(const std::function<bool()>& attempt);
 // The attempt of the innermost retry loop running on this thread, from 1; 0 outside any. The

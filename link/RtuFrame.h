@@ -63,7 +63,7 @@ bool mayBeAFrame(const uint8_t* tail, int count, uint8_t slave);
 
 // True when `reply` is a whole exception reply to `request` and nothing that may be another
 // frame came behind it: its address, the request's function with the high bit set, a code and a
-// good CRC. The module has answered: the line is in step and asking again gets the same answer.
+// good CRC. The module has answered: the line is in step.
 bool isExceptionFrame(const uint8_t* request, const uint8_t* reply, int received);
 
 // The length of the reply to `request` as far as its first `received` bytes tell: the whole
