@@ -141,7 +141,8 @@ bool run(const Setup& s, int exchanges) {
 }
 
 // A read of a register the module does not have, fast, with its retries (readModuleRegisters,
-// as tarvix-cli read): the module's exception reply ends it, so it costs the line time of the
+// as tarvix-cli read): the module answers each try with an exception reply, after which the next
+// try leaves without waiting for a quiet line, so the read costs five times the line time of the
 // request and the 5-byte reply and the frame gap.
 bool runMissing(int baud, int speedIndex, int reads) {
   SimProcess sim({"--baud", QString::number(baud), "--turnaround", "0", "--speed",
@@ -160,7 +161,8 @@ bool runMissing(int baud, int speedIndex, int reads) {
   const LineSettings lineSettings = LinkSettings(mem).lineSettings();
   const double charMs =
       linetime::bitsPerCharacter(lineSettings) * 1000.0 / double(*lineSettings.baudRate);
-  const double expected = (8 + 5) * charMs + linetime::frameGapMicros(lineSettings) / 1000.0;
+  const double expected =
+      modbus::kAttempts * ((8 + 5) * charMs + linetime::frameGapMicros(lineSettings) / 1000.0);
   constexpr uint16_t kMissing = 6;
   ReadExchange x;
   modbus::readModuleRegisters(client, x, 16, 1);  // warm-up
@@ -175,8 +177,8 @@ bool runMissing(int baud, int speedIndex, int reads) {
   port.closePort();
   const Stats sw = stats(wall);
   std::printf(
-      "fast, baud %6d, read of a missing register (5 tries allowed): %d reads, %d refused with "
-      "code 2\n  wall      median %8.3f  min %8.3f  max %8.3f ms; line time + gap %.3f ms, "
+      "fast, baud %6d, read of a missing register (5 tries): %d reads, %d refused with "
+      "code 2\n  wall      median %8.3f  min %8.3f  max %8.3f ms; 5 x (line time + gap) %.3f ms, "
       "%+.3f ms\n",
       baud, reads, refused, sw.median, sw.min, sw.max, expected, sw.median - expected);
   return refused == reads;
