@@ -26,6 +26,9 @@ struct ModbusResult {
   // NoReply of a function 6 write with "Эхо адаптера" on: the request's copy came back and
   // nothing else. Its reply is that very copy, so the adapter may well not echo at all.
   bool onlyRequestCopy = false;
+  // Exception: a whole exception frame came back, the module's own answer to this request, and
+  // the line is in step.
+  bool answered = false;
 
   bool ok() const { return code == Code::Ok; }
   explicit operator bool() const { return ok(); }

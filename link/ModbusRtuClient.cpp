@@ -138,7 +138,8 @@ ReplyReader::Result ModbusRtuClient::takeReply(const Transaction& t, SerialLine&
   const uint32_t wait =
       t.probeWaitMs > 0 ? t.probeWaitMs : s.timing.sleep + s.timing.receive + lineMs;
   return reader.fast(request, reply, capacity, wait, s.timeouts.readInterval,
-                     linetime::frameGapMicros(lineSettings));
+                     linetime::frameGapMicros(lineSettings),
+                     linetime::characterMicros(lineSettings));
 }
 
 ModbusResult ModbusRtuClient::transact(const Transaction& t) {
@@ -186,14 +187,20 @@ ModbusResult ModbusRtuClient::transact(const Transaction& t) {
     uint8_t exceptionCode = 0;
     const rtu::Verdict verdict = t.check(reply, received, exceptionCode);
     if (verdict == rtu::Verdict::Ok) return ModbusResult{Code::Ok, t.write};
-    ModbusResult r = failed(codeOf(verdict), t.write);
+    // A whole exception frame answers this request and ends the exchange as a good reply
+    // does: nothing more is on its way, so the next request need not wait for a quiet line.
+    const bool answered =
+        verdict == rtu::Verdict::Exception && rtu::isExceptionFrame(t.request, reply, received);
+    ModbusResult r =
+        answered ? ModbusResult{Code::Exception, t.write} : failed(codeOf(verdict), t.write);
     r.exceptionCode = exceptionCode;
+    r.answered = answered;
     return r;
   }();
   // A frame followed by the gap's silence leaves the next request free to go at once.
   lastByteMicros_ =
       clock_.tickMicros() - (quietAfter ? linetime::frameGapMicros(lineSettings) : uint64_t(0));
-  if (!result.ok()) {
+  if (recoveryPending_) {
     // A probe asks many addresses nobody has: a late reply to it can take no longer than its
     // own wait, and a silent line has been quiet since the request left. Else the quiet is
     // the drain of mem.ini, and never less than the wait for a reply (sleep + receive) nor

@@ -90,7 +90,7 @@ ReplyReader::Result ReplyReader::readAfterPause(const Request& request, uint8_t*
 
 ReplyReader::Result ReplyReader::fast(const Request& request, uint8_t* reply, int capacity,
                                       uint32_t waitMs, uint32_t characterTimeoutMs,
-                                      uint64_t gapMicros) {
+                                      uint64_t gapMicros, uint32_t characterMicros) {
   uint8_t bytes[kRoom];
   const uint32_t start = clock_.tick();
   int got = 0;
@@ -110,8 +110,25 @@ ReplyReader::Result ReplyReader::fast(const Request& request, uint8_t* reply, in
     // time-out ends it; before that the module's turnaround may take the whole wait.
     const bool begun = got > 0;
     const uint32_t left = waitMs - elapsed;
-    const uint32_t wait =
-        begun && characterTimeoutMs > 0 ? std::min(left, characterTimeoutMs) : left;
+    // The rest of a frame under way comes a character time a byte: what is there is taken, and
+    // the line time of all but the last of the rest is slept through at once. The sleep is part
+    // of the character time-out, which keeps at least 2 ms of its own to notice a frame that
+    // stopped.
+    uint64_t slept = 0;
+    if (begun && characterMicros > 0 && need - got > 1) {
+      int n = 0;
+      if (line_.read(bytes + got, need - got, 0, &n) == IoResult::Failed) return result;
+      got += n;
+      if (got >= need) continue;
+      uint64_t cap = uint64_t(left) * 1000;
+      if (characterTimeoutMs > 0)
+        cap = std::min<uint64_t>(cap, characterTimeoutMs > 2 ? (characterTimeoutMs - 2) * 1000 : 0);
+      slept = std::min(cap, uint64_t(need - got - 1) * characterMicros);
+      clock_.sleepMicros(slept);
+    }
+    uint32_t wait = left;
+    if (begun && characterTimeoutMs > 0)
+      wait = std::min(left, uint32_t((uint64_t(characterTimeoutMs) * 1000 - slept + 999) / 1000));
     int n = 0;
     const IoResult r = line_.read(bytes + got, need - got, wait, &n);
     if (r == IoResult::Failed) return result;

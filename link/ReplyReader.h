@@ -12,7 +12,9 @@ class SerialLine;
 //    its function code and byte count give (rtu::replyLength), and the line then stays silent
 //    for the frame gap; what comes within the gap is part of the reply window and is handed
 //    on after the frame, for the checks to judge (a repeated or stale frame right behind it).
-//    A reply that stops half way ends after the character time-out with what came.
+//    A reply that stops half way ends after the character time-out with what came. Once the
+//    frame's length is known the reader sleeps through the line time of all but its last byte
+//    rather than waking for every byte.
 // With an adapter that echoes, the request's own bytes are dropped when they come back first;
 // anything else is the reply.
 class ReplyReader {
@@ -39,9 +41,10 @@ class ReplyReader {
   Result afterPause(const Request& request, uint8_t* reply, int capacity, uint32_t waitMs,
                     int wanted = 0);
   // `waitMs` bounds the wait for the frame; `characterTimeoutMs` (0: none) ends a reply that
-  // stopped; `gapMicros` is the silence that must follow a complete frame.
+  // stopped; `gapMicros` is the silence that must follow a complete frame; `characterMicros`
+  // (0: unknown) the time a byte takes on the line.
   Result fast(const Request& request, uint8_t* reply, int capacity, uint32_t waitMs,
-              uint32_t characterTimeoutMs, uint64_t gapMicros);
+              uint32_t characterTimeoutMs, uint64_t gapMicros, uint32_t characterMicros = 0);
 
  private:
   // Drops the echo from the head of `bytes` (`got` of them) once it is certain; returns the

@@ -69,6 +69,12 @@ bool mayBeAFrame(const uint8_t* tail, int count, uint8_t slave) {
   return count >= kShortestReply || (count > 0 && tail[0] == slave);
 }
 
+bool isExceptionFrame(const uint8_t* request, const uint8_t* reply, int received) {
+  return received >= kShortestReply && reply[0] == request[0] && reply[1] == (request[1] | 0x80) &&
+         crcMatches(reply, 3) &&
+         !mayBeAFrame(reply + kShortestReply, received - kShortestReply, request[0]);
+}
+
 ReadReply decodeReadReply(const uint8_t* reply, int received, uint8_t slave, uint16_t asked,
                           uint16_t* registers) {
   const Padded p(reply, received);

@@ -61,6 +61,11 @@ WriteReply decodeWriteReply(const uint8_t* reply, int received, const uint8_t* r
 // True when the `count` bytes after a frame from `slave` may be (the start of) another frame.
 bool mayBeAFrame(const uint8_t* tail, int count, uint8_t slave);
 
+// True when `reply` is a whole exception reply to `request` and nothing that may be another
+// frame came behind it: its address, the request's function with the high bit set, a code and a
+// good CRC. The module has answered: the line is in step.
+bool isExceptionFrame(const uint8_t* request, const uint8_t* reply, int received);
+
 // The length of the reply to `request` as far as its first `received` bytes tell: the whole
 // frame once the function code (and for a read the byte count) has come, 5 before that, the
 // shortest reply there is. A function code other than the request's makes an exception reply:

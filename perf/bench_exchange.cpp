@@ -1,7 +1,7 @@
-// One Modbus exchange over a pseudo-terminal to tarvix-sim with emulated line time: wall time,
-// expected time, software overhead and the client's CPU time per exchange; with the fixed pause
-// and in fast exchange ("Быстрый обмен"), with a module that answers at once and one that takes
-// 20 ms.
+// One Modbus exchange over a pseudo-terminal to tarvix-sim, which paces every byte of its
+// replies at the line's rate and bits a character: wall time, expected time, software overhead
+// and the client's CPU time per exchange; with the fixed pause and in fast exchange ("Быстрый
+// обмен"), with a module that answers at once and one that takes 20 ms.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -77,12 +77,16 @@ bool run(const Setup& s, int exchanges) {
     return false;
   }
 
-  const double charMs = 10.0 * 1000.0 / baud;
+  // tarvix-sim paces every byte at the bits a character takes on the line the client set up
+  // (8N2 here: 11 bits).
+  const LineSettings lineSettings = LinkSettings(mem).lineSettings();
+  const double charMs =
+      linetime::bitsPerCharacter(lineSettings) * 1000.0 / double(*lineSettings.baudRate);
   const double lineMs = (8 + 5 + 2 * kCount) * charMs;
   const double interval = LinkSettings(mem).timeouts().readInterval;
   // Fast: the reply is taken when complete, and each request first waits the frame gap after
-  // the last one (the client counts 11 bits a character: two stop bits).
-  const double gapMs = linetime::frameGapMicros(LinkSettings(mem).lineSettings()) / 1000.0;
+  // the last one.
+  const double gapMs = linetime::frameGapMicros(lineSettings) / 1000.0;
   const double expected = s.fast ? lineMs + kTurnaroundMs + gapMs
                                  : std::max<double>(sleepMs, lineMs + kTurnaroundMs) + interval;
 
@@ -128,8 +132,56 @@ bool run(const Setup& s, int exchanges) {
   std::printf("  overhead  median %8.3f  min %8.3f  max %8.3f ms\n", so.median, so.min, so.max);
   std::printf("  cpu       median %8.3f  min %8.3f  max %8.3f ms  (%.2f %% of wall)\n", sc.median,
               sc.min, sc.max, 100.0 * sc.median / sw.median);
-  std::printf("  exchanges ended before the pause was over: %d\n", early);
+  if (s.fast)
+    std::printf("  wall vs line time + turnaround + gap: %.3f vs %.3f ms, %+.3f ms\n", sw.median,
+                expected, so.median);
+  else
+    std::printf("  exchanges ended before the pause was over: %d\n", early);
   return true;
+}
+
+// A read of a register the module does not have, fast, with its retries (readModuleRegisters,
+// as tarvix-cli read): the module answers each try with an exception reply, after which the next
+// try leaves without waiting for a quiet line, so the read costs five times the line time of the
+// request and the 5-byte reply and the frame gap.
+bool runMissing(int baud, int speedIndex, int reads) {
+  SimProcess sim({"--baud", QString::number(baud), "--turnaround", "0", "--speed",
+                  QString::number(speedIndex)});
+  if (!sim.started()) return false;
+  QTemporaryDir dir;
+  SettingsStore mem(dir.filePath("mem.ini"));
+  mem.writeString("connect", "port", sim.path());
+  mem.writeInteger("connect", "speed", speedIndex);
+  mem.writeInteger("connect", "fast", 1);
+  StatusLine status;
+  QtSerialLine line(SteadyClock::instance());
+  SerialPortLink port(line, mem, status);
+  ModbusRtuClient client(port, mem, SteadyClock::instance());
+  if (!port.openPort(sim.path())) return false;
+  const LineSettings lineSettings = LinkSettings(mem).lineSettings();
+  const double charMs =
+      linetime::bitsPerCharacter(lineSettings) * 1000.0 / double(*lineSettings.baudRate);
+  const double expected =
+      modbus::kAttempts * ((8 + 5) * charMs + linetime::frameGapMicros(lineSettings) / 1000.0);
+  constexpr uint16_t kMissing = 6;
+  ReadExchange x;
+  modbus::readModuleRegisters(client, x, 16, 1);  // warm-up
+  std::vector<double> wall;
+  int refused = 0;
+  for (int i = 0; i < reads; ++i) {
+    const double w0 = wallMs();
+    const bool ok = modbus::readModuleRegisters(client, x, kMissing, 1);
+    wall.push_back(wallMs() - w0);
+    if (!ok && x.errorCode == 2) ++refused;
+  }
+  port.closePort();
+  const Stats sw = stats(wall);
+  std::printf(
+      "fast, baud %6d, read of a missing register (5 tries): %d reads, %d refused with "
+      "code 2\n  wall      median %8.3f  min %8.3f  max %8.3f ms; 5 x (line time + gap) %.3f ms, "
+      "%+.3f ms\n",
+      baud, reads, refused, sw.median, sw.min, sw.max, expected, sw.median - expected);
+  return refused == reads;
 }
 
 }  // namespace
@@ -146,5 +198,7 @@ int main(int argc, char** argv) {
     ok = run({9600, 0, 70, true, turnaroundMs}, n) && ok;
     ok = run({115200, 4, 70, true, turnaroundMs}, n) && ok;
   }
+  ok = runMissing(9600, 0, n) && ok;
+  ok = runMissing(115200, 4, n) && ok;
   return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "link/LineTiming.h"
 #include "sim/SimBus.h"
 
 MemoryLine::MemoryLine(SimBus& bus, Clock& clock) : TimedSerialLine(clock), bus_(bus) {
@@ -51,7 +52,13 @@ bool MemoryLine::arrived(const Arrival& a, uint64_t nowUs) const {
 }
 
 uint32_t MemoryLine::charTimeMicros() const {
-  return emulatedBaud_ > 0 ? uint32_t(10'000'000ULL / uint32_t(emulatedBaud_)) : 0;
+  if (emulatedBaud_ <= 0) return 0;
+  // A character takes the bits the port was set to send; a parity it was not told is the
+  // module's.
+  LineSettings character = settings_;
+  if (!character.parity) character.parity = bus_.module().lineFormat().parity;
+  return uint32_t(uint64_t(linetime::bitsPerCharacter(character)) * 1'000'000ULL /
+                  uint64_t(emulatedBaud_));
 }
 
 void MemoryLine::schedule(const QByteArray& bytes, uint64_t startUs, bool reply) {

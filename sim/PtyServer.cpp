@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "link/LineTiming.h"
 #include "sim/SimBus.h"
 
 namespace {
@@ -194,32 +195,46 @@ int PtyServer::lineRate(const LineSettings* heard) const {
   return std::max(0, bus_.module().lineFormat().baud);
 }
 
-uint64_t PtyServer::lineTimeUs(int bytes, int baud) const {
-  return baud > 0 ? uint64_t(bytes) * 10'000'000ULL / uint64_t(baud) : 0;
+int PtyServer::characterBits(const LineSettings* heard) const {
+  // The module's own format; a terminal tells its stop bits but keeps no parity.
+  const SlaveDevice::LineFormat format = bus_.module().lineFormat();
+  LineSettings character;
+  character.parity = format.parity;
+  character.twoStopBits = heard ? heard->twoStopBits : format.twoStopBits;
+  return linetime::bitsPerCharacter(character);
+}
+
+uint64_t PtyServer::lineTimeUs(int bytes, int baud, int bits) const {
+  return baud > 0 ? uint64_t(bytes) * uint64_t(bits) * 1'000'000ULL / uint64_t(baud) : 0;
 }
 
 void PtyServer::serve(const QByteArray& request, uint64_t arrivedUs) {
   LineSettings heard;
   const bool known = terminalSettings(heard);
   SimBus::Reply reply;
-  int baud = 0;
+  int baud = 0, bits = 0;
   {
     std::lock_guard<std::mutex> lock(bus_.mutex());
     reply = bus_.respond(request, known ? &heard : nullptr);
     baud = lineRate(known ? &heard : nullptr);
+    bits = characterBits(known ? &heard : nullptr);
   }
   if (reply.bytes.isEmpty()) return;
-  const uint64_t replyUs = lineTimeUs(int(reply.bytes.size()), baud);
-  const uint64_t due = arrivedUs + lineTimeUs(int(request.size()), baud) +
-                       1000ULL * (options_.turnaroundMs + reply.extraDelayMs) + replyUs;
-  queue(due, reply.bytes);
-  if (reply.repeatAfterMs > 0) queue(due + 1000ULL * reply.repeatAfterMs + replyUs, reply.bytes);
+  const uint64_t start = arrivedUs + lineTimeUs(int(request.size()), baud, bits) +
+                         1000ULL * (options_.turnaroundMs + reply.extraDelayMs);
+  queue(start, reply.bytes, baud, bits);
+  if (reply.repeatAfterMs > 0)
+    queue(start + lineTimeUs(int(reply.bytes.size()), baud, bits) + 1000ULL * reply.repeatAfterMs,
+          reply.bytes, baud, bits);
 }
 
-void PtyServer::queue(uint64_t dueUs, const QByteArray& bytes) {
-  auto at = std::upper_bound(pending_.begin(), pending_.end(), dueUs,
-                             [](uint64_t t, const Pending& p) { return t < p.dueUs; });
-  pending_.insert(at, {dueUs, bytes});
+void PtyServer::queue(uint64_t startUs, const QByteArray& bytes, int baud, int bits) {
+  for (int i = 0; i < bytes.size(); ++i) {
+    const uint64_t dueUs = startUs + lineTimeUs(i + 1, baud, bits);
+    auto at = std::upper_bound(pending_.begin(), pending_.end(), dueUs,
+                               [](uint64_t t, const Pending& p) { return t < p.dueUs; });
+    pending_.insert(at, {dueUs, bytes.mid(i, 1)});
+  }
 }
 
 void PtyServer::sendToClient(const char* bytes, size_t size) {
@@ -254,11 +269,14 @@ void PtyServer::readStream(uint64_t nowUs) {
 }
 
 void PtyServer::writeDue(uint64_t nowUs) {
+  // What is due goes in one write: the bytes a slow wake-up let pile up come together, as a
+  // USB adapter hands on what its receiver gathered.
+  QByteArray due;
   while (!pending_.empty() && pending_.front().dueUs <= nowUs) {
-    const QByteArray& bytes = pending_.front().bytes;
-    if (streamFd() >= 0) sendToClient(bytes.constData(), size_t(bytes.size()));
+    due += pending_.front().bytes;
     pending_.erase(pending_.begin());
   }
+  if (!due.isEmpty() && streamFd() >= 0) sendToClient(due.constData(), size_t(due.size()));
 }
 
 bool PtyServer::run() {

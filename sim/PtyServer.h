@@ -16,9 +16,10 @@ class SimBus;
 // serial port. Or, with a TCP port, on 127.0.0.1 as a serial device server does: a client
 // connects to HOST:PORT and sends the same RTU frames (one client at a time; a new connection
 // replaces the old one, as after a client lost its own). Requests are cut from the byte stream
-// by FrameReader; each reply is written at the moment it would have fully arrived on a real line
-// (request line time + turnaround + any injected delay + reply line time, 10 bits a
-// character), in one piece, and a repeated reply again as long after that as asked. On the
+// by FrameReader; each reply begins when it would on a real line (request line time +
+// turnaround + any injected delay) and each of its bytes is written the moment it has fully
+// arrived (a start bit, 8 data bits, the module's parity bit, the stop bits a character), and a
+// repeated reply again as long after that as asked. On the
 // pseudo-terminal a request reaches only the devices that listen at the speed the client set on it
 // (a terminal keeps no parity); over TCP the box's serial side is set to whatever the module
 // listens at. With the bus's adapter echo on, every byte the client sends comes straight back. The
@@ -86,10 +87,13 @@ class PtyServer {
   // The line settings the client set on the terminal; none over TCP.
   bool terminalSettings(LineSettings& settings) const;
   int lineRate(const LineSettings* heard) const;
-  uint64_t lineTimeUs(int bytes, int baud) const;
+  // The bits of one character: start, 8 data, the module's parity, the stop bits the client
+  // set (the module's over TCP).
+  int characterBits(const LineSettings* heard) const;
+  uint64_t lineTimeUs(int bytes, int baud, int bits) const;
   void serve(const QByteArray& request, uint64_t arrivedUs);
-  // Puts `bytes` on the line, whole, at `dueUs`.
-  void queue(uint64_t dueUs, const QByteArray& bytes);
+  // Puts `bytes` on the line one character after another from `startUs`.
+  void queue(uint64_t startUs, const QByteArray& bytes, int baud, int bits);
   void readStream(uint64_t nowUs);
   void writeDue(uint64_t nowUs);
   void sendToClient(const char* bytes, size_t size);

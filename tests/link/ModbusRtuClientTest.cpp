@@ -209,6 +209,62 @@ TEST_F(ModbusRtuClientTest, WrappersRetryFiveTimes) {
   EXPECT_EQ(hex(line.requests[0]), hex(withCrc({16, 16, 0, 50, 0, 1, 2, 0, 0xFF})));
 }
 
+// A whole exception frame is the module's answer: the exchange ends with it and the next
+// request leaves without waiting for a quiet line. At 9600 baud (11 bits a character) the
+// request and the 5-byte reply take 15 ms on the line; fast, the reply counts once the frame gap
+// (4011 us) has followed it; with the fixed pause the read ends 10 ms (the character time-out)
+// after the 70 ms pause. A read of a register the module lacks is five such exchanges.
+TEST_F(ModbusRtuClientTest, ExceptionReplyEndsTheExchangeAtOnce) {
+  for (const auto& [fast, tookUs] : {std::pair{1, 15000u + 4011u}, std::pair{0, 80000u}}) {
+    SCOPED_TRACE(fast);
+    mem.writeInteger("connect", "fast", fast);
+    clock.sleep(1000);
+    line.requests.clear();
+    line.requestTimes.clear();
+    for (int i = 0; i < modbus::kAttempts; ++i) line.script(withCrc({100, 0x83, 2}), 15);
+    ReadExchange x;
+    EXPECT_FALSE(modbus::readModuleRegisters(client, x, 9999, 1));
+    EXPECT_EQ(x.error, "Ошибка модуля: код 2");
+    EXPECT_EQ(x.errorCode, 2);
+    ASSERT_EQ(line.requests.size(), 5u);
+    EXPECT_EQ(clock.tickMicros() - line.requestTimes[4], tookUs);
+    EXPECT_EQ(line.requestTimes[4] - line.requestTimes[0], 4 * tookUs);
+    line.script(withCrc({100, 3, 2, 0, 9}), 15);
+    ASSERT_TRUE(modbus::readModuleRegisters(client, x, 768, 1));
+    EXPECT_EQ(line.requestTimes[5] - line.requestTimes[4], tookUs);
+  }
+}
+
+// A frame that only looks like an exception (its CRC broken, another frame behind it, another
+// function's) may be noise or a stale reply: the line waits for the drain after it, as after
+// any failure.
+TEST_F(ModbusRtuClientTest, OnlyAWholeExceptionFrameSparesTheDrain) {
+  QByteArray brokenCrc = withCrc({100, 0x83, 2});
+  brokenCrc[4] = char(brokenCrc[4] ^ 0x55);
+  struct Case {
+    const char* name;
+    QByteArray reply;
+  } cases[] = {
+      {"broken CRC", brokenCrc},
+      {"another frame behind it", withCrc({100, 0x83, 2}) + withCrc({100, 3, 2, 0, 9})},
+      {"another function's exception", withCrc({100, 0x86, 2})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.sleep(1000);
+    line.requests.clear();
+    line.requestTimes.clear();
+    line.script(c.reply, 15);
+    line.script(withCrc({100, 3, 2, 0, 9}), 15);
+    ReadExchange x = read(9999, 1);
+    EXPECT_FALSE(modbus::readRegisters(client, x));
+    EXPECT_TRUE(modbus::readRegisters(client, x));
+    ASSERT_EQ(line.requests.size(), 2u);
+    // The fixed pause and the character time-out (80 ms), then the drain (300 ms).
+    EXPECT_EQ(line.requestTimes[1] - line.requestTimes[0], 380'000u);
+  }
+}
+
 TEST_F(ModbusRtuClientTest, ModuleAddressIsTheLowByteOfAdr) {
   mem.writeInteger("connect", "adr", 0x1FF);
   line.script(withCrc({0xFF, 3, 2, 0, 1}));

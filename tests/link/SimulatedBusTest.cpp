@@ -88,13 +88,58 @@ TEST_F(SimulatedBus, EmulatedLineTime) {
   ASSERT_TRUE(modbus::readModuleRegisters(client, x, 768, 1));
   const uint32_t start = clock.tick();
   ASSERT_TRUE(modbus::readModuleRegisters(client, x, 16, 17));
-  // 8 request + 39 reply characters at 1.04 ms, the turnaround, then the 10 ms interval.
-  EXPECT_NEAR(double(clock.tick() - start), 47 * 10000.0 / 9600 + 5 + 10, 2.0);
+  // 8 request + 39 reply characters of 11 bits (8N2) at 1.15 ms, the turnaround, then the
+  // 10 ms interval.
+  EXPECT_NEAR(double(clock.tick() - start), 47 * 11000.0 / 9600 + 5 + 10, 2.0);
 
   // With the default 50 ms for the reply, 17 registers at 9600 baud cannot arrive in time.
   mem.writeInteger("connect", "receive", 30);
   EXPECT_FALSE(modbus::readModuleRegisters(client, x, 16, 17));
   EXPECT_EQ(x.error, "Ошибка получения результата из модуля");
+}
+
+// Fast, a reply is taken as it crosses the line and counts once the frame gap has followed it:
+// 8 + 39 characters of 11 bits and the gap, to the microsecond. Once its length is known the
+// client sleeps through the line time of the rest instead of waking for every byte.
+TEST(SimulatedBusFast, ReplyTakenAtLineTimeWithFewWakeUps) {
+  class CountingLine : public MemoryLine {
+   public:
+    using MemoryLine::MemoryLine;
+    int wakeUps = 0;
+
+   protected:
+    Wait waitReadable(uint32_t ms) override {
+      ++wakeUps;
+      return MemoryLine::waitReadable(ms);
+    }
+  };
+  struct Case {
+    int speed, baud;
+    uint64_t charUs, gapUs;
+  } cases[] = {{0, 9600, 1145, 4011}, {4, 115200, 95, 1750}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.baud);
+    QTemporaryDir dir;
+    SettingsStore mem(dir.filePath("mem.ini"));
+    mem.writeInteger("connect", "fast", 1);
+    mem.writeInteger("connect", "speed", c.speed);
+    VirtualClock clock;
+    SimBus bus;
+    StatusLine status;
+    CountingLine line(bus, clock);
+    SerialPortLink port(line, mem, status);
+    ModbusRtuClient client(port, mem, clock);
+    ASSERT_TRUE(port.openPort("COM1"));
+    line.setEmulatedBaud(c.baud);
+    ReadExchange x;
+    x.slaveAddress = 100;
+    x.firstRegister = 16;
+    x.registerCount = 17;
+    const uint64_t start = clock.tickMicros();
+    ASSERT_TRUE(modbus::readRegisters(client, x)) << x.error.toStdString();
+    EXPECT_EQ(clock.tickMicros() - start, 47 * c.charUs + c.gapUs);
+    EXPECT_LT(line.wakeUps, 39 / 2);  // waking for every byte would take one for each of 39
+  }
 }
 
 TEST_F(SimulatedBus, VanishedPortClosesOnRead) {

@@ -96,11 +96,19 @@ class PtyServerTest : public ::testing::Test {
 
 TEST_F(PtyServerTest, AnswersAFrameNoSoonerThanTheLineWouldCarryIt) {
   start({9600, 5, {}});
-  const auto sent = std::chrono::steady_clock::now();
-  send(frame("64 03 03 00 00 02"));
-  EXPECT_EQ(hex(receive(9)), "64 03 04 00 CD 00 00 5E CA");
-  // 8 + 9 characters of 10 bits at 9600 baud, and the 5 ms turnaround.
-  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::microseconds(22'700));
+  // 8 + 9 characters at 9600 baud, and the 5 ms turnaround: 10 bits a character with the one
+  // stop bit the client set first, 11 with two.
+  for (const auto& [twoStopBits, tookUs] : {std::pair{false, 22'700}, std::pair{true, 24'400}}) {
+    SCOPED_TRACE(twoStopBits);
+    termios tio{};
+    tcgetattr(client, &tio);
+    if (twoStopBits) tio.c_cflag |= CSTOPB;
+    tcsetattr(client, TCSANOW, &tio);
+    const auto sent = std::chrono::steady_clock::now();
+    send(frame("64 03 03 00 00 02"));
+    EXPECT_EQ(hex(receive(9)), "64 03 04 00 CD 00 00 5E CA");
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::microseconds(tookUs));
+  }
 
   server->stop();
   thread.join();

@@ -145,6 +145,8 @@ TEST_F(SimBusTest, BenchModulesServeTheirOutputAndInputWords) {
 #include "core/Clock.h"
 #include "sim/MemoryLine.h"
 
+#include <optional>
+
 namespace {
 
 // What one read of the in-memory line took within `ms`, as hex.
@@ -179,6 +181,51 @@ TEST(MemoryLineTimes, RepeatedAndLateRepliesComeInTimeOrder) {
   line.write(reinterpret_cast<const uint8_t*>(revision.constData()), int(revision.size()), 0);
   EXPECT_EQ(arrivedWithin(line, 20), "64 03 02 00 00 F4 4C");  // the revision first
   EXPECT_EQ(arrivedWithin(line, 60), "64 03 02 00 CD 35 D9");
+}
+
+// A character on the emulated line takes the bits the port sends: a start bit, 8 data bits, the
+// parity bit when there is one and the stop bits; a parity the port was not told is the
+// module's (none). The 8 bytes of a request leave in 8 character times, and the 7 of the reply
+// follow one character apart after the request.
+TEST(MemoryLineTimes, CharacterTimeCountsEveryBit) {
+  struct Case {
+    const char* format;
+    std::optional<Parity> parity;
+    bool twoStopBits;
+    int bits;
+  } cases[] = {
+      {"8N2, the default", Parity::None, true, 11},
+      {"8E1", Parity::Even, false, 11},
+      {"8O1", Parity::Odd, false, 11},
+      {"8N1", Parity::None, false, 10},
+      {"8E2", Parity::Even, true, 12},
+      {"parity not told, two stop bits", std::nullopt, true, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    SimBus bus;
+    VirtualClock clock;
+    MemoryLine line(bus, clock);
+    ASSERT_TRUE(line.open("COM1"));
+    line.applyTimeouts({0, 0, 0, 100, 1000});
+    LineSettings settings;
+    settings.baudRate = 9600;
+    settings.parity = c.parity;
+    settings.twoStopBits = c.twoStopBits;
+    ASSERT_TRUE(line.applyLineSettings(settings));
+    line.setEmulatedBaud(9600);
+    const uint64_t charUs = uint64_t(c.bits) * 1'000'000 / 9600;
+    const QByteArray request = frame("64 03 03 00 00 01");
+    const uint64_t start = clock.tickMicros();
+    ASSERT_EQ(line.write(reinterpret_cast<const uint8_t*>(request.constData()), 8, 0),
+              IoResult::Completed);
+    EXPECT_EQ(clock.tickMicros() - start, 8 * charUs);
+    uint8_t reply[16];
+    int got = 0;
+    line.read(reply, 7, 100, &got);
+    EXPECT_EQ(got, 7);
+    EXPECT_EQ(clock.tickMicros() - start, 15 * charUs);
+  }
 }
 
 }  // namespace
