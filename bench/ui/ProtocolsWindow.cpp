@@ -72,6 +72,33 @@ ProtocolsWindow::ProtocolsWindow(const QString& reportsFolder, QWidget* parent)
   filters->addWidget(outcome_);
   filters->addWidget(refresh_);
 
+  makeGrid();
+  makeTotals();
+  auto* hint = new QLabel(QStringLiteral("Двойной щелчок открывает протокол (PDF)."), this);
+  hint->setEnabled(false);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(filters);
+  layout->addWidget(grid_, 1);
+  layout->addWidget(totals_);
+  layout->addWidget(yieldNote_);
+  layout->addWidget(hint);
+  const QFontMetrics fm = grid_->fontMetrics();
+  resize(fm.horizontalAdvance(QLatin1Char('x')) * 140, fm.height() * 36);
+
+  connect(period_, &QCheckBox::toggled, this, &ProtocolsWindow::applyFilter);
+  connect(since_, &QDateEdit::dateChanged, this, &ProtocolsWindow::applyFilter);
+  connect(until_, &QDateEdit::dateChanged, this, &ProtocolsWindow::applyFilter);
+  connect(serial_, &QLineEdit::textChanged, this, &ProtocolsWindow::applyFilter);
+  connect(outcome_, &QComboBox::currentIndexChanged, this, &ProtocolsWindow::applyFilter);
+  connect(refresh_, &QPushButton::clicked, this, &ProtocolsWindow::reload);
+  connect(grid_, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& index) { openRow(index.row()); });
+  applyFilter();
+}
+
+// The list of runs: a row a run, columns as wide as their longest usual text.
+void ProtocolsWindow::makeGrid() {
   model_ = new ProtocolListModel(this);
   grid_ = new QTableView(this);
   grid_->setObjectName(QStringLiteral("GridProtocols"));
@@ -92,7 +119,10 @@ ProtocolsWindow::ProtocolsWindow(const QString& reportsFolder, QWidget* parent)
                         fm.horizontalAdvance(QStringLiteral("Оператор")) * 3);
   grid_->setColumnWidth(ProtocolListModel::Outcome,
                         fm.horizontalAdvance(QStringLiteral("НЕИСПРАВНОСТЬ СТЕНДА")) + 16);
+}
 
+// The totals of the runs shown, and what the first-pass yield counts.
+void ProtocolsWindow::makeTotals() {
   totals_ = new QLabel(this);
   totals_->setObjectName(QStringLiteral("LabelTotals"));
   totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -110,26 +140,6 @@ ProtocolsWindow::ProtocolsWindow(const QString& reportsFolder, QWidget* parent)
   yieldNote_->setObjectName(QStringLiteral("LabelYieldNote"));
   yieldNote_->setWordWrap(true);
   yieldNote_->setEnabled(false);
-  auto* hint = new QLabel(QStringLiteral("Двойной щелчок открывает протокол (PDF)."), this);
-  hint->setEnabled(false);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(filters);
-  layout->addWidget(grid_, 1);
-  layout->addWidget(totals_);
-  layout->addWidget(yieldNote_);
-  layout->addWidget(hint);
-  resize(fm.horizontalAdvance(QLatin1Char('x')) * 140, fm.height() * 36);
-
-  connect(period_, &QCheckBox::toggled, this, &ProtocolsWindow::applyFilter);
-  connect(since_, &QDateEdit::dateChanged, this, &ProtocolsWindow::applyFilter);
-  connect(until_, &QDateEdit::dateChanged, this, &ProtocolsWindow::applyFilter);
-  connect(serial_, &QLineEdit::textChanged, this, &ProtocolsWindow::applyFilter);
-  connect(outcome_, &QComboBox::currentIndexChanged, this, &ProtocolsWindow::applyFilter);
-  connect(refresh_, &QPushButton::clicked, this, &ProtocolsWindow::reload);
-  connect(grid_, &QTableView::doubleClicked, this,
-          [this](const QModelIndex& index) { openRow(index.row()); });
-  applyFilter();
 }
 
 HistoryFilter ProtocolsWindow::filter() const {

@@ -48,6 +48,8 @@ class ProtocolsWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void makeGrid();
+  void makeTotals();
   void applyFilter();
   void openRow(int row);
 

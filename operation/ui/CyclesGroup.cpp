@@ -64,34 +64,8 @@ CyclesGroup::CyclesGroup(const OperationContext& ctx, QWidget* parent)
   grid->addLayout(doneRow, 5, 2);
   grid->setColumnStretch(3, 1);
 
-  CyclesState& state = ctx_.state.cycles;
-  auto judged = [this](QLineEdit* e, bool (Cycles::*change)(const QString&)) {
-    connect(e, &QLineEdit::textChanged, this, [this, e, change](const QString& text) {
-      Cycles cycles(ctx_);
-      paint(e, (cycles.*change)(text) ? palette().color(QPalette::Base) : QColor(Qt::red));
-    });
-  };
-  judged(editCycles_, &Cycles::setCyclesNumber);
-  judged(editPause_, &Cycles::setPause);
-  connect(noFeedback_, &QCheckBox::toggled, this, [&state](bool on) { state.noFeedback = on; });
-  connect(start_, &QPushButton::clicked, this,
-          [this] { Cycles(ctx_).startOrContinue(noFeedbackTime_->text()); });
-  connect(stop_, &QPushButton::clicked, this, [this] { Cycles(ctx_).stop(); });
-  connect(reset_, &QPushButton::clicked, this, [this] { Cycles(ctx_).reset(); });
-  connect(&state, &CyclesState::changed, this, &CyclesGroup::showState, Qt::QueuedConnection);
-
-  // The settings as mem.ini keeps them; taken without writing them back.
-  const Cycles::Settings settings = Cycles(ctx_).loadSettings();
-  for (QWidget* w : std::initializer_list<QWidget*>{editCycles_, editPause_, noFeedback_})
-    w->blockSignals(true);
-  noFeedbackTime_->setText(settings.noFeedbackTime);
-  noFeedback_->setChecked(settings.noFeedback);
-  editCycles_->setText(settings.number);
-  editPause_->setText(settings.pause);
-  for (QWidget* w : std::initializer_list<QWidget*>{editCycles_, editPause_, noFeedback_})
-    w->blockSignals(false);
-  state.noFeedback = settings.noFeedback;
-  Cycles(ctx_).takeSettings(settings);
+  connectControls();
+  showSavedSettings();
   showState();
   disableWhileWorkerBusy(ctx_.link().activity, this, {start_});
 
@@ -110,6 +84,39 @@ CyclesGroup::CyclesGroup(const OperationContext& ctx, QWidget* parent)
             {stages_[2], "StaticTextStageOff"},
             {stages_[3], "StaticTextStagePauseAfterOff"},
             {done_, "StaticTextDoneCycles"}});
+}
+
+void CyclesGroup::connectControls() {
+  CyclesState& state = ctx_.state.cycles;
+  auto judged = [this](QLineEdit* e, bool (Cycles::*change)(const QString&)) {
+    connect(e, &QLineEdit::textChanged, this, [this, e, change](const QString& text) {
+      Cycles cycles(ctx_);
+      paint(e, (cycles.*change)(text) ? palette().color(QPalette::Base) : QColor(Qt::red));
+    });
+  };
+  judged(editCycles_, &Cycles::setCyclesNumber);
+  judged(editPause_, &Cycles::setPause);
+  connect(noFeedback_, &QCheckBox::toggled, this, [&state](bool on) { state.noFeedback = on; });
+  connect(start_, &QPushButton::clicked, this,
+          [this] { Cycles(ctx_).startOrContinue(noFeedbackTime_->text()); });
+  connect(stop_, &QPushButton::clicked, this, [this] { Cycles(ctx_).stop(); });
+  connect(reset_, &QPushButton::clicked, this, [this] { Cycles(ctx_).reset(); });
+  connect(&state, &CyclesState::changed, this, &CyclesGroup::showState, Qt::QueuedConnection);
+}
+
+// The settings as mem.ini keeps them; taken without writing them back.
+void CyclesGroup::showSavedSettings() {
+  const Cycles::Settings settings = Cycles(ctx_).loadSettings();
+  for (QWidget* w : std::initializer_list<QWidget*>{editCycles_, editPause_, noFeedback_})
+    w->blockSignals(true);
+  noFeedbackTime_->setText(settings.noFeedbackTime);
+  noFeedback_->setChecked(settings.noFeedback);
+  editCycles_->setText(settings.number);
+  editPause_->setText(settings.pause);
+  for (QWidget* w : std::initializer_list<QWidget*>{editCycles_, editPause_, noFeedback_})
+    w->blockSignals(false);
+  ctx_.state.cycles.noFeedback = settings.noFeedback;
+  Cycles(ctx_).takeSettings(settings);
 }
 
 void CyclesGroup::paint(QWidget* widget, const QColor& colour) {

@@ -20,6 +20,8 @@ class CyclesGroup : public QGroupBox {
   void showState();
 
  private:
+  void connectControls();
+  void showSavedSettings();
   static void paint(QWidget* widget, const QColor& colour);
 
   OperationContext ctx_;
